@@ -1,0 +1,28 @@
+// Remembers up to 12 recent solutions with how often each was found and
+// hands back the most frequent one, so single misread frames do not make the
+// displayed solution flicker.
+#pragma once
+
+#include <cstdint>
+
+class CSolutionHistory {
+public:
+    struct Slot {
+        int values[81];   // a solution, row-major
+        uint32_t count;   // additions, after decays
+    };
+
+    // All values, counts and addCount to 0.
+    void Clear();
+    // addCount to 0, every count divided by 4.
+    void Decay();
+    // Counts the solution, then overwrites it with the most frequent one
+    // (the first slot among equal counts).
+    void AddAndChoose(int solution[81]);
+
+    Slot slots[12];
+    int addCount;
+};
+
+// The process-wide history; cleared before the first frame.
+extern CSolutionHistory g_solutionHistory;
