@@ -1,0 +1,60 @@
+// Renders a printed puzzle page as a camera would see it: white paper with
+// the 9 x 9 grid and its givens, at any pose, close up or lying on a desk,
+// with optional noise, blur and uneven light. The frame comes out as the
+// capture layer delivers it (bottom-up BGR, 24 or 32 bits), with the exact
+// grid crossings it drew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/FramePipeline.h"
+
+struct SceneOptions {
+    int width = 640;
+    int height = 480;
+    int bitsPerPixel = 24;             // 24 or 32
+    std::string givens;                // 81 chars, reading order (top row first), '.' or '0' = empty
+    std::string fontFamily = "URW Gothic";
+    bool bold = true;
+    bool onDesk = false;               // false: paper fills the picture; true: smaller page on a darker desk
+    double gridFraction = 0.7;         // grid height as a share of the frame height
+    double rotationDegrees = 0;        // in-plane, positive = counter-clockwise on screen
+    double tiltX = 0;                  // perspective tilt about the vertical axis, degrees
+    double tiltY = 0;                  // perspective tilt about the horizontal axis, degrees
+    double offsetX = 0;                // grid centre offset from the frame centre, share of width
+    double offsetY = 0;                // share of height, positive = up on screen
+    double noise = 0;                  // standard deviation of pixel noise, grey levels
+    double blur = 0;                   // blur radius in pixels
+    double unevenLight = 0;            // 0..1: darkening towards one corner
+    uint32_t seed = 1;                 // noise seed
+};
+
+struct ScenePoint {
+    double x = 0;
+    double y = 0;
+};
+
+struct RenderedScene {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 24;
+    std::vector<uint8_t> pixels;       // bottom-up rows, blue first, no padding
+    // Grid crossings in frame coordinates (y grows upwards, as in GridPoints):
+    // corners[10 * r + c], r counted from the lowest line on screen.
+    ScenePoint corners[100];
+
+    FrameBuffer Buffer() {
+        FrameBuffer f;
+        f.data = pixels.data();
+        f.width = width;
+        f.height = height;
+        f.bitsPerPixel = bitsPerPixel;
+        f.byteCount = pixels.size();
+        return f;
+    }
+};
+
+// Needs a QGuiApplication (fonts).
+RenderedScene RenderPuzzleScene(const SceneOptions& options);
