@@ -1,0 +1,4 @@
+// Placeholder until the pipeline lands: frames pass unchanged.
+#include "analysis/FramePipeline.h"
+
+FrameOutcome RunFramePipeline(const FrameBuffer&, const DisplayOptions&) { return FrameOutcome{}; }

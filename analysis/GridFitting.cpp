@@ -1,0 +1,4 @@
+// Placeholder until grid fitting lands.
+#include "analysis/FrameAnalyzer.h"
+
+bool CFrameAnalyzer::FitGrid(const WhiteRectangle&) { return false; }
