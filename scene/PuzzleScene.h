@@ -28,7 +28,8 @@ struct SceneOptions {
     double noise = 0;                  // standard deviation of pixel noise, grey levels
     double blur = 0;                   // blur radius in pixels
     double unevenLight = 0;            // 0..1: darkening towards one corner
-    uint32_t seed = 1;                 // noise seed
+    uint32_t seed = 1;                 // noise seed (also the desk's texture)
+    double paperMargin = 0.25;         // on a desk: paper beyond the grid, share of the grid side
 };
 
 struct ScenePoint {
@@ -41,8 +42,11 @@ struct RenderedScene {
     int height = 0;
     int bitsPerPixel = 24;
     std::vector<uint8_t> pixels;       // bottom-up rows, blue first, no padding
-    // Grid crossings in frame coordinates (y grows upwards, as in GridPoints):
-    // corners[10 * r + c], r counted from the lowest line on screen.
+    // Grid crossings (centres of the drawn lines) in frame coordinates, y
+    // growing upwards as in GridPoints: corners[10 * r + c], r counted from
+    // the lowest line on screen, c from the left. Integer coordinates are
+    // pixel centres: the crossing lies in pixel (round(x), round(y)) of the
+    // bottom-up frame, i.e. x = xPainter - 0.5, y = height - 0.5 - yPainter.
     ScenePoint corners[100];
 
     FrameBuffer Buffer() {

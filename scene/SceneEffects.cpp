@@ -1,0 +1,107 @@
+// Desk texture, light fall-off, blur and sensor noise for rendered scenes.
+#include "scene/SceneEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+uint8_t Clamp8(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+QRgb* Row(QImage& image, int y) { return reinterpret_cast<QRgb*>(image.scanLine(y)); }
+
+}  // namespace
+
+void PaintDeskTexture(QImage& image, uint32_t seed) {
+    const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0) return;
+    std::mt19937 rng(seed * 2654435761u + 17);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+
+    // Coarse lattice of brightness offsets, bilinearly interpolated: blotches
+    // a few dozen pixels across, like wood or a worn desk surface.
+    const int step = std::max(8, std::min(w, h) / 12);
+    const int gw = w / step + 2, gh = h / step + 2;
+    std::vector<double> lattice(static_cast<size_t>(gw) * gh);
+    for (double& v : lattice) v = 14.0 * unit(rng);
+
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = Row(image, y);
+        const double fy = static_cast<double>(y) / step;
+        const int iy = static_cast<int>(fy);
+        const double ty = fy - iy;
+        for (int x = 0; x < w; ++x) {
+            const double fx = static_cast<double>(x) / step;
+            const int ix = static_cast<int>(fx);
+            const double tx = fx - ix;
+            auto at = [&](int gx, int gy) { return lattice[static_cast<size_t>(gy) * gw + gx]; };
+            const double blotch = (at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx) * (1 - ty) +
+                                  (at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx) * ty;
+            const double grain = 6.0 * unit(rng) + 4.0 * std::sin(0.35 * y + 0.02 * x);
+            const double v = blotch + grain;
+            row[x] = qRgb(Clamp8(92 + v), Clamp8(76 + v), Clamp8(62 + v));
+        }
+    }
+}
+
+void DarkenTowardsCorner(QImage& image, double strength) {
+    strength = std::clamp(strength, 0.0, 1.0);
+    const int w = image.width(), h = image.height();
+    if (strength == 0 || w <= 0 || h <= 0) return;
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = Row(image, y);
+        for (int x = 0; x < w; ++x) {
+            const double d = 0.5 * (static_cast<double>(x) / w + static_cast<double>(y) / h);
+            const double k = 1.0 - strength * d;
+            row[x] = qRgb(Clamp8(qRed(row[x]) * k), Clamp8(qGreen(row[x]) * k), Clamp8(qBlue(row[x]) * k));
+        }
+    }
+}
+
+void GaussianBlur(QImage& image, double radius) {
+    const int w = image.width(), h = image.height();
+    if (radius <= 0 || w <= 0 || h <= 0) return;
+    const int reach = std::max(1, static_cast<int>(std::ceil(3 * radius)));
+    std::vector<double> kernel(2 * reach + 1);
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i) sum += kernel[i + reach] = std::exp(-0.5 * i * i / (radius * radius));
+    for (double& k : kernel) k /= sum;
+
+    // One pass along rows, one along columns, each from a copy of the source.
+    auto pass = [&](bool alongRows) {
+        const QImage source = image.copy();
+        for (int y = 0; y < h; ++y) {
+            QRgb* out = Row(image, y);
+            for (int x = 0; x < w; ++x) {
+                double r = 0, g = 0, b = 0;
+                for (int i = -reach; i <= reach; ++i) {
+                    const int sx = alongRows ? std::clamp(x + i, 0, w - 1) : x;
+                    const int sy = alongRows ? y : std::clamp(y + i, 0, h - 1);
+                    const QRgb p = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
+                    const double k = kernel[i + reach];
+                    r += k * qRed(p);
+                    g += k * qGreen(p);
+                    b += k * qBlue(p);
+                }
+                out[x] = qRgb(Clamp8(r), Clamp8(g), Clamp8(b));
+            }
+        }
+    };
+    pass(true);
+    pass(false);
+}
+
+void AddSensorNoise(QImage& image, double sigma, uint32_t seed) {
+    if (sigma <= 0) return;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* row = Row(image, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = row[x];
+            row[x] = qRgb(Clamp8(qRed(p) + noise(rng)), Clamp8(qGreen(p) + noise(rng)), Clamp8(qBlue(p) + noise(rng)));
+        }
+    }
+}
