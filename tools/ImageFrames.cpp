@@ -1,0 +1,79 @@
+// Loads image files into bottom-up frames, with the checks a user needs, and saves frames as PNG.
+#include "tools/ImageFrames.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "scene/FrameImage.h"
+
+bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame, std::string& error) {
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    if (!info.exists()) {
+        error = "no such file";
+        return false;
+    }
+    if (info.isDir()) {
+        error = "is a directory";
+        return false;
+    }
+    if (!info.isReadable()) {
+        error = "permission denied";
+        return false;
+    }
+    if (info.size() == 0) {
+        error = "empty file";
+        return false;
+    }
+
+    QImageReader reader(name);
+    reader.setAutoTransform(true);  // photos carry their orientation
+    if (!reader.canRead()) {
+        error = "not an image Qt can read";
+        return false;
+    }
+    // The header's size guards the decoder; Qt's own allocation limit would
+    // refuse large but legal images without a clear reason.
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kMaxImagePixels) {
+        error = "image too large (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                ", at most 100 megapixels)";
+        return false;
+    }
+    QImageReader::setAllocationLimit(1024);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        error = "cannot decode: " + reader.errorString().toStdString();
+        return false;
+    }
+    if (static_cast<long long>(image.width()) * image.height() > kMaxImagePixels) {
+        error = "image too large (at most 100 megapixels)";
+        return false;
+    }
+    frame.width = image.width();
+    frame.height = image.height();
+    frame.bitsPerPixel = bitsPerPixel;
+    frame.bytes = ImageToFrameBytes(image, bitsPerPixel);
+    if (frame.bytes.empty()) {
+        error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+bool SaveFramePng(const OwnedFrame& frame, const std::string& path, std::string& error) {
+    const QImage image =
+        FrameBytesToImage(frame.bytes.data(), frame.bytes.size(), frame.width, frame.height, frame.bitsPerPixel);
+    if (image.isNull()) {
+        error = "no frame to write";
+        return false;
+    }
+    QImageWriter writer(QString::fromStdString(path), "png");
+    if (!writer.write(image)) {
+        error = writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}

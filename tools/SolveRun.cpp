@@ -1,0 +1,74 @@
+// Feeds image copies or camera frames through RunFramePipeline and times each frame.
+#include "tools/SolveRun.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "overlay/FinalSolution.h"
+#include "solver/SolutionHistory.h"
+#include "tools/CameraFrames.h"
+
+namespace {
+
+// One frame through the pipeline, timed as the view times it.
+void RunTimed(const FrameBuffer& frame, const DisplayOptions& options, FrameRun& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run.last = RunFramePipeline(frame, options);
+    run.lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ++run.framesRun;
+}
+
+FrameBuffer BufferOf(OwnedFrame& f) {
+    FrameBuffer b;
+    b.data = f.bytes.data();
+    b.width = f.width;
+    b.height = f.height;
+    b.bitsPerPixel = f.bitsPerPixel;
+    b.byteCount = f.bytes.size();
+    return b;
+}
+
+}  // namespace
+
+void ResetSolutionState() {
+    g_solutionHistory.Clear();
+    std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
+}
+
+FrameRun RunImageFrames(const OwnedFrame& image, int frames, const DisplayOptions& options) {
+    ResetSolutionState();
+    FrameRun run;
+    for (int i = 0; i < frames; ++i) {
+        run.lastFrame = image;  // the pipeline paints into its frame
+        RunTimed(BufferOf(run.lastFrame), options, run);
+    }
+    return run;
+}
+
+bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, FrameRun& run,
+                           std::string& error) {
+    ResetSolutionState();
+    run = FrameRun{};
+    const bool ok = RunCameraFrames(
+        source, frames,
+        [&](const FrameBuffer& frame) {
+            RunTimed(frame, options, run);
+            // Keep a copy of what the pipeline painted, for -o.
+            const size_t bytes = static_cast<size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0) *
+                                 (frame.bitsPerPixel / 8);
+            if (frame.data && bytes <= frame.byteCount) {
+                run.lastFrame.width = frame.width;
+                run.lastFrame.height = frame.height;
+                run.lastFrame.bitsPerPixel = frame.bitsPerPixel;
+                run.lastFrame.bytes.assign(frame.data, frame.data + bytes);
+            } else {
+                run.lastFrame = OwnedFrame{};
+            }
+        },
+        error);
+    if (ok && run.framesRun == 0) {
+        error = "the source delivered no frame";
+        return false;
+    }
+    return ok;
+}

@@ -1,0 +1,26 @@
+// Runs the per-frame pipeline over an image's frames or a camera's, as the view would.
+#pragma once
+
+#include <string>
+
+#include "analysis/DisplayOptions.h"
+#include "analysis/FramePipeline.h"
+#include "tools/ImageFrames.h"
+
+struct FrameRun {
+    FrameOutcome last;     // outcome of the last frame
+    double lastMs = 0;     // its time in milliseconds
+    OwnedFrame lastFrame;  // the last frame with everything painted into it
+    int framesRun = 0;
+};
+
+// Empties the solution history and FinalSolution: every image starts afresh.
+void ResetSolutionState();
+
+// Runs `frames` frames, each a fresh copy of the image; the history carries over.
+FrameRun RunImageFrames(const OwnedFrame& image, int frames, const DisplayOptions& options);
+
+// Runs every frame the camera source delivers (up to `frames`). False with a
+// reason in `error` when the source cannot be opened or delivers nothing.
+bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, FrameRun& run,
+                           std::string& error);
