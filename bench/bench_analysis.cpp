@@ -1,0 +1,49 @@
+// Speed of the first analysis stages on a rendered printed puzzle.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "BenchFrames.h"
+#include "analysis/FrameAnalyzer.h"
+
+namespace {
+
+void BM_ConvertToMono(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    DisplayOptions options;
+    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    // The stage only ever clears bytes of monoImage, so repeating it on one analyzer is steady.
+    for (auto _ : state) {
+        analyzer.ConvertToMono();
+        benchmark::DoNotOptimize(analyzer.monoImage);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_DetectRotation(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    DisplayOptions options;
+    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    analyzer.ConvertToMono();
+    RotationResult rotation;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(analyzer.DetectRotation(rotation));
+        benchmark::DoNotOptimize(rotation);
+    }
+    state.SetLabel("angle " + std::to_string(rotation.angle));
+}
+
+// Names as BM_<stage>/<width>x<height>.
+const bool registered = [] {
+    const int sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const auto& s : sizes) {
+        const std::string size = "/" + std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        benchmark::RegisterBenchmark(("BM_ConvertToMono" + size).c_str(), BM_ConvertToMono, s[0], s[1])
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_DetectRotation" + size).c_str(), BM_DetectRotation, s[0], s[1])
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
