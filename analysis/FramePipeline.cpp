@@ -1,4 +1,50 @@
-// Placeholder until the pipeline lands: frames pass unchanged.
+// The per-frame pipeline: checks a frame, then runs every stage on it in order.
 #include "analysis/FramePipeline.h"
 
-FrameOutcome RunFramePipeline(const FrameBuffer&, const DisplayOptions&) { return FrameOutcome{}; }
+#include <climits>
+#include <new>
+
+#include "analysis/FrameAnalyzer.h"
+
+namespace {
+
+// Stages index pixels and their 4-byte work entries with 32-bit integers.
+constexpr size_t kMaxPixels = INT_MAX / 4;
+
+bool FitForAnalysis(const FrameBuffer& frame) {
+    if (frame.bitsPerPixel != 24 && frame.bitsPerPixel != 32) return false;
+    if (frame.width < 0 || frame.height < 0 || frame.data == nullptr) return false;
+    const size_t bytesPerPixel = static_cast<size_t>(frame.bitsPerPixel / 8);
+    const size_t w = static_cast<size_t>(frame.width), h = static_cast<size_t>(frame.height);
+    if (h != 0 && w > kMaxPixels / h) return false;
+    if (frame.rowBytes != 0 && frame.rowBytes != w * bytesPerPixel) return false;  // padded rows
+    return frame.byteCount >= w * h * bytesPerPixel;
+}
+
+}  // namespace
+
+FrameOutcome RunFramePipeline(const FrameBuffer& frame, const DisplayOptions& options) {
+    FrameOutcome outcome;
+    if (!FitForAnalysis(frame)) return outcome;
+    CFrameAnalyzer analyzer(frame.bitsPerPixel, frame.data, frame.width, frame.height, &options);
+    if (analyzer.monoImage == nullptr) return outcome;
+    try {
+        // The first stage allocates before it paints, so a frame too large for
+        // its work buffers stays as it was.
+        analyzer.ConvertToMono();
+        outcome.analysed = true;
+        outcome.rotationFound = analyzer.DetectRotation(outcome.rotation);
+        if (outcome.rotationFound) outcome.gridFound = analyzer.LocateGrid(outcome.rotation.angle);
+        if (outcome.gridFound) {
+            outcome.givensAccepted = analyzer.ReadAllCells() != 0;
+            analyzer.solver.CopyValues(outcome.givens);
+            outcome.cellsRead = true;
+            if (outcome.givensAccepted) outcome.solved = analyzer.SolvePuzzle() != 0;
+        }
+        analyzer.DrawFinalSolution();
+    } catch (const std::bad_alloc&) {
+        outcome.analysed = false;
+    }
+    outcome.gridPoints = analyzer.gridPoints;
+    return outcome;
+}

@@ -1,0 +1,168 @@
+// The per-frame pipeline: which frames it analyses and the order of its stages.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "TestFrame.h"
+#include "analysis/FramePipeline.h"
+#include "overlay/FinalSolution.h"
+#include "solver/SolutionHistory.h"
+
+namespace {
+
+// An empty printed Sudoku: white margin, thin lines and thick lines at 0, 3, 6, 9.
+TestFrame EmptyPuzzleFrame(int bits = 24) {
+    TestFrame f(320, 240, bits);
+    const int x0 = 70, y0 = 30, cell = 20;
+    for (int i = 0; i <= 9; ++i) {
+        const int thick = i % 3 == 0 ? 3 : 1;
+        f.FillRect(x0 + i * cell - thick / 2, y0, x0 + i * cell - thick / 2 + thick, y0 + 9 * cell + 1, 0x000000);
+        f.FillRect(x0, y0 + i * cell - thick / 2, x0 + 9 * cell + 1, y0 + i * cell - thick / 2 + thick, 0x000000);
+    }
+    return f;
+}
+
+void FillHistory() {
+    g_solutionHistory.Clear();
+    for (int s = 0; s < 3; ++s) {
+        int solution[81];
+        for (int i = 0; i < 81; ++i) solution[i] = (i + s) % 9 + 1;
+        for (int k = 0; k < 8; ++k) {
+            int copy[81];
+            std::memcpy(copy, solution, sizeof copy);
+            g_solutionHistory.AddAndChoose(copy);
+        }
+    }
+}
+
+std::vector<uint32_t> Counts() {
+    std::vector<uint32_t> counts;
+    for (const auto& slot : g_solutionHistory.slots) counts.push_back(slot.count);
+    counts.push_back(static_cast<uint32_t>(g_solutionHistory.addCount));
+    return counts;
+}
+
+}  // namespace
+
+TEST(RunFramePipeline, FramesUnfitForAnalysisStayAsTheyWere) {
+    struct Case {
+        const char* what;
+        void (*change)(FrameBuffer&);
+    };
+    const Case cases[] = {
+        {"16 bits", [](FrameBuffer& f) { f.bitsPerPixel = 16; }},
+        {"8 bits", [](FrameBuffer& f) { f.bitsPerPixel = 8; }},
+        {"negative height", [](FrameBuffer& f) { f.height = -f.height; }},
+        {"negative width", [](FrameBuffer& f) { f.width = -1; }},
+        {"padded rows", [](FrameBuffer& f) { f.rowBytes = static_cast<size_t>(f.width) * 3 + 4; }},
+        {"null pixels", [](FrameBuffer& f) { f.data = nullptr; }},
+        {"one byte short", [](FrameBuffer& f) { f.byteCount -= 1; }},
+        {"beyond 32-bit indices", [](FrameBuffer& f) { f.width = 1 << 20, f.height = 1 << 20, f.byteCount = SIZE_MAX; }},
+    };
+    DisplayOptions options;
+    options.showBlackPixels = options.showWhitePixels = options.showRotation = options.showRect = 1;
+    for (const Case& c : cases) {
+        TestFrame f = EmptyPuzzleFrame();
+        const auto before = f.bytes;
+        FrameBuffer buffer = f.Buffer();
+        c.change(buffer);
+        const FrameOutcome outcome = RunFramePipeline(buffer, options);
+        EXPECT_FALSE(outcome.analysed) << c.what;
+        EXPECT_FALSE(outcome.rotationFound) << c.what;
+        EXPECT_EQ(f.bytes, before) << c.what;
+    }
+}
+
+TEST(RunFramePipeline, UnpaddedRowsAndSpareBytesAreFine) {
+    TestFrame f = EmptyPuzzleFrame();
+    FrameBuffer buffer = f.Buffer();
+    buffer.rowBytes = static_cast<size_t>(f.width) * 3;
+    f.bytes.resize(f.bytes.size() + 16);
+    buffer.data = f.bytes.data();
+    buffer.byteCount = f.bytes.size();
+    EXPECT_TRUE(RunFramePipeline(buffer, DisplayOptions{}).analysed);
+}
+
+TEST(RunFramePipeline, EmptyFrameStopsAtRotationAndLeavesTheHistoryAlone) {
+    FillHistory();
+    const auto counts = Counts();
+    uint8_t byte = 0x5A;
+    FrameBuffer buffer;
+    buffer.data = &byte;
+    buffer.width = 0;
+    buffer.height = 0;
+    const FrameOutcome outcome = RunFramePipeline(buffer, DisplayOptions{});
+    EXPECT_TRUE(outcome.analysed);
+    EXPECT_FALSE(outcome.rotationFound);
+    EXPECT_FALSE(outcome.gridFound);
+    EXPECT_FALSE(outcome.cellsRead);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_EQ(Counts(), counts);
+}
+
+TEST(RunFramePipeline, RejectedGridDecaysTheHistoryAndReadsNoCells) {
+    // A blank band still yields a rotation (angle 60); the grid is then rejected.
+    FillHistory();
+    auto counts = Counts();
+    TestFrame f(200, 20);
+    const FrameOutcome outcome = RunFramePipeline(f.Buffer(), DisplayOptions{});
+    EXPECT_TRUE(outcome.analysed);
+    EXPECT_TRUE(outcome.rotationFound);
+    EXPECT_EQ(outcome.rotation.angle, 60);
+    EXPECT_FALSE(outcome.gridFound);
+    EXPECT_FALSE(outcome.cellsRead);
+    for (int i = 0; i < 81; ++i) EXPECT_EQ(outcome.givens[i], 0);
+    for (size_t i = 0; i + 1 < counts.size(); ++i) counts[i] /= 4;
+    counts.back() = 0;
+    EXPECT_EQ(Counts(), counts);
+}
+
+TEST(RunFramePipeline, EmptyPuzzleIsReadButNotSolvedAndShowsTheEarlierSolution) {
+    FillHistory();
+    const auto counts = Counts();
+    for (int i = 0; i < 81; ++i) FinalSolution[i] = i % 9 + 1;
+    TestFrame f = EmptyPuzzleFrame();
+    const TestFrame before = f;
+    DisplayOptions options;
+    options.showGridLines = 0;
+    const FrameOutcome outcome = RunFramePipeline(f.Buffer(), options);
+    EXPECT_TRUE(outcome.rotationFound);
+    EXPECT_EQ(outcome.rotation.angle, 90);
+    ASSERT_TRUE(outcome.gridFound);
+    EXPECT_TRUE(outcome.cellsRead);
+    EXPECT_FALSE(outcome.givensAccepted);
+    EXPECT_FALSE(outcome.solved);
+    for (int i = 0; i < 81; ++i) EXPECT_EQ(outcome.givens[i], 0);
+    EXPECT_EQ(Counts(), counts);  // neither decayed nor added to
+    // The grid the stages found is the one drawn: corners near the printed ones.
+    EXPECT_NEAR(outcome.gridPoints.at(0, 0).x, 70, 2);
+    EXPECT_NEAR(outcome.gridPoints.at(0, 0).y, 30, 2);
+    EXPECT_NEAR(outcome.gridPoints.at(9, 9).x, 250, 2);
+    EXPECT_NEAR(outcome.gridPoints.at(9, 9).y, 210, 2);
+    // The earlier solution is painted into this frame's cells, and only there.
+    int painted = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (f.Get(x, y) != before.Get(x, y)) {
+                ++painted;
+                ASSERT_GE(x, 66);
+                ASSERT_LE(x, 254);
+                ASSERT_GE(y, 26);
+                ASSERT_LE(y, 214);
+            }
+    EXPECT_GT(painted, 81 * 10);
+}
+
+TEST(RunFramePipeline, FinalSolutionOffLeavesARejectedPuzzleFrameUnpainted) {
+    for (int i = 0; i < 81; ++i) FinalSolution[i] = i % 9 + 1;
+    TestFrame f = EmptyPuzzleFrame(32);
+    const auto before = f.bytes;
+    DisplayOptions options;
+    options.showGridLines = 0;
+    options.showFinalSolution = 0;
+    const FrameOutcome outcome = RunFramePipeline(f.Buffer(), options);
+    EXPECT_TRUE(outcome.gridFound);
+    EXPECT_EQ(f.bytes, before);
+}
