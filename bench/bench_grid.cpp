@@ -1,0 +1,58 @@
+// Speed of the white rectangle and grid fitting stage, and of one band search.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "BenchFrames.h"
+#include "analysis/FrameAnalyzer.h"
+
+namespace {
+
+void BM_LocateGrid(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    DisplayOptions options;
+    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    analyzer.ConvertToMono();
+    RotationResult rotation;
+    analyzer.DetectRotation(rotation);
+    // The grid overlay changes only the frame, never monoImage, so every
+    // iteration does the same work.
+    bool found = false;
+    for (auto _ : state) {
+        found = analyzer.LocateGrid(rotation.angle);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(analyzer.gridPoints);
+    }
+    state.SetLabel(std::string(found ? "grid found" : "grid rejected") + ", angle " +
+                   std::to_string(rotation.angle));
+}
+
+// A border-sized band: a ninth of the frame's height wide, along most of its
+// width, tolerance 4, as grid fitting searches it.
+void BM_FindBandLine(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    DisplayOptions options;
+    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    analyzer.ConvertToMono();
+    HoughLine line;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(analyzer.FindBandLine(analyzer.rhoOffset + height / 5, 90, height / 9, width / 5,
+                                                       width - width / 5, 4, 0, line));
+        benchmark::DoNotOptimize(line);
+    }
+}
+
+// Names as BM_<stage>/<width>x<height>.
+const bool registered = [] {
+    const int sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const auto& s : sizes) {
+        const std::string size = "/" + std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        benchmark::RegisterBenchmark(("BM_LocateGrid" + size).c_str(), BM_LocateGrid, s[0], s[1])
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_FindBandLine" + size).c_str(), BM_FindBandLine, s[0], s[1])
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
