@@ -6,7 +6,41 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "scene/FrameImage.h"
+
+namespace {
+
+// Decoder libraries (libpng, libjpeg) print their own complaints straight to
+// stderr; the tool reports a failed image itself, in one line, so their
+// output is silenced while an image is decoded.
+class SilencedStderr {
+public:
+    SilencedStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~SilencedStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    SilencedStderr(const SilencedStderr&) = delete;
+    SilencedStderr& operator=(const SilencedStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
 
 bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame, std::string& error) {
     const QString name = QString::fromStdString(path);
@@ -44,7 +78,12 @@ bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame
     }
     QImageReader::setAllocationLimit(1024);
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    bool decoded = false;
+    {
+        SilencedStderr quiet;
+        decoded = reader.read(&image) && !image.isNull();
+    }
+    if (!decoded) {
         error = "cannot decode: " + reader.errorString().toStdString();
         return false;
     }

@@ -1,0 +1,210 @@
+// ninelight-solve run as a program: JSON, text grids, -o, bad input and exit status.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "Puzzles.h"
+#include "scene/FrameImage.h"
+#include "scene/PuzzleScene.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun Solve(const QStringList& args) {
+    QProcess p;
+    p.start(NINELIGHT_SOLVE_PATH, args);
+    ToolRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList Lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
+
+class SolveTool : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        puzzle_ = LoadPuzzleLines("famous.txt").at(0);
+        solution_ = LoadPuzzleLines("famous.solutions.txt").at(0);
+        SceneOptions o;
+        o.givens = puzzle_;
+        o.rotationDegrees = 3;
+        o.noise = 2;
+        Save(RenderPuzzleScene(o), "puzzle.png");
+        o.givens = std::string(81, '.');  // a grid without givens cannot be solved
+        Save(RenderPuzzleScene(o), "blank.png");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static void Save(const RenderedScene& s, const char* name) {
+        FrameBytesToImage(s.pixels.data(), s.pixels.size(), s.width, s.height, s.bitsPerPixel).save(Path(name));
+    }
+    static QString Path(const QString& name) { return dir_->filePath(name); }
+    static void Write(const QString& name, const QByteArray& bytes) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static QTemporaryDir* dir_;
+    static std::string puzzle_;
+    static std::string solution_;
+};
+
+QTemporaryDir* SolveTool::dir_ = nullptr;
+std::string SolveTool::puzzle_;
+std::string SolveTool::solution_;
+
+const QRegularExpression kJsonLine(
+    R"re(^\{"file":"([^"]*)","width":(\d+),"height":(\d+),"rotation":(\d+),"grid":(true|false),)re"
+    R"re("givens":"([.1-9]{81}|)","solved":(true|false),"solution":"([1-9]{81}|)","ms":(\d+\.\d)\}$)re");
+
+}  // namespace
+
+TEST_F(SolveTool, JsonLineHasTheFieldsInOrderAndTheBoardsInReadingOrder) {
+    for (const char* bits : {"24", "32"}) {
+        const ToolRun r = Solve({"--json", "--bits", bits, "--frames", "3", Path("puzzle.png")});
+        SCOPED_TRACE(bits);
+        ASSERT_EQ(Lines(r.out).size(), 1) << r.out.toStdString();
+        const auto m = kJsonLine.match(Lines(r.out)[0]);
+        ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+        EXPECT_EQ(m.captured(1), Path("puzzle.png"));
+        EXPECT_EQ(m.captured(2), "640");
+        EXPECT_EQ(m.captured(3), "480");
+        EXPECT_EQ(m.captured(5), "true");
+        EXPECT_EQ(m.captured(6).toStdString(), puzzle_);
+        EXPECT_EQ(m.captured(7), "true");
+        EXPECT_EQ(m.captured(8).toStdString(), solution_);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    }
+}
+
+TEST_F(SolveTool, TextOutputShowsBothGridsTopRowFirst) {
+    const ToolRun r = Solve({Path("puzzle.png")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 12);
+    EXPECT_TRUE(lines[0].contains("solved")) << lines[0].toStdString();
+    // Row 1 of each grid: the top row of the picture.
+    const QString top = QString::fromStdString(puzzle_.substr(0, 9));
+    const QString topSolution = QString::fromStdString(solution_.substr(0, 9));
+    QString row = lines[2];
+    row.remove(' ').remove('|');
+    EXPECT_EQ(row, top + topSolution);
+}
+
+TEST_F(SolveTool, UnsolvedImageExitsOneWithEmptyBoards) {
+    const ToolRun r = Solve({"--json", Path("blank.png")});
+    EXPECT_EQ(r.status, 1);
+    const auto m = kJsonLine.match(Lines(r.out).value(0));
+    ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(m.captured(7), "false");
+    EXPECT_EQ(m.captured(8), "");
+    // One unsolved image among solved ones still makes the run fail.
+    EXPECT_EQ(Solve({"--json", Path("puzzle.png"), Path("blank.png")}).status, 1);
+}
+
+TEST_F(SolveTool, BadInputIsNamedAndTheOtherImagesAreStillSolved) {
+    QFile png(Path("puzzle.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray bytes = png.readAll();
+    Write("empty.png", {});
+    Write("truncated.png", bytes.left(bytes.size() / 2));
+    Write("notes.png", "shopping list: milk, eggs\n");
+    Write("huge.ppm", "P6\n20000 20000\n255\n");  // 400 megapixels, no pixel data
+    QDir().mkpath(Path("folder.png"));
+
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"missing.png", "no such file"}, Case{"folder.png", "directory"},
+                          Case{"empty.png", "empty"}, Case{"truncated.png", "decode"},
+                          Case{"notes.png", "not an image"}, Case{"huge.ppm", "too large"}}) {
+        SCOPED_TRACE(c.file);
+        const ToolRun r = Solve({"--json", Path(c.file), Path("puzzle.png")});
+        EXPECT_EQ(r.status, 2);
+        const QStringList err = Lines(r.err);
+        ASSERT_EQ(err.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(err[0].startsWith("ninelight-solve: " + Path(c.file) + ": ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].contains(c.reason)) << err[0].toStdString();
+        const QStringList out = Lines(r.out);
+        ASSERT_EQ(out.size(), 1) << r.out.toStdString();
+        EXPECT_TRUE(out[0].contains("\"solved\":true")) << out[0].toStdString();
+    }
+}
+
+TEST_F(SolveTool, BadUsageExitsTwo) {
+    const QStringList cases[] = {{},
+                                 {"--frames", "0", Path("puzzle.png")},
+                                 {"--frames", "x", Path("puzzle.png")},
+                                 {"--bits", "16", Path("puzzle.png")},
+                                 {"--options", "showGridLines,showEverything", Path("puzzle.png")},
+                                 {"--colour", Path("puzzle.png")},
+                                 {"-o"},
+                                 {"--camera", "demo", Path("puzzle.png")}};
+    for (const QStringList& args : cases) {
+        const ToolRun r = Solve(args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("ninelight-solve: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(SolveTool, HelpPrintsTheUsage) {
+    const ToolRun r = Solve({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("Usage: ninelight-solve [--json] [--frames N] [--bits 24|32] [--options LIST]"));
+    EXPECT_TRUE(r.out.contains("--camera SOURCE"));
+}
+
+TEST_F(SolveTool, OutputWritesTheLastFrameAsPng) {
+    const QString out = Path("solved.png");
+    ASSERT_EQ(Solve({"--options", "showFinalSolution", "-o", out, Path("puzzle.png")}).status, 0);
+    const QImage written(out), input(Path("puzzle.png"));
+    ASSERT_FALSE(written.isNull());
+    ASSERT_EQ(written.size(), input.size());
+    // The solution digits are painted in 0x070746 into the picture, top row first.
+    int painted = 0;
+    for (int y = 0; y < written.height(); ++y)
+        for (int x = 0; x < written.width(); ++x) painted += (written.pixel(x, y) & 0xFFFFFF) == 0x070746;
+    EXPECT_GT(painted, 500);
+
+    // With no switch on the picture comes back unchanged.
+    ASSERT_EQ(Solve({"--options", "", "-o", out, Path("puzzle.png")}).status, 0);
+    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), input.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(SolveTool, OutputWithSeveralImagesNamesAFolder) {
+    const QString folder = Path("pictures");
+    const ToolRun r = Solve({"-o", folder, Path("puzzle.png"), Path("blank.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(QImage(folder + "/puzzle.png").isNull());
+    EXPECT_FALSE(QImage(folder + "/blank.png").isNull());
+}
+
+TEST_F(SolveTool, CameraSourceThatCannotOpenExitsTwo) {
+    const ToolRun r = Solve({"--camera", "none", "--frames", "2", "--json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.startsWith("ninelight-solve: camera none: ")) << r.err.toStdString();
+}
