@@ -1,0 +1,81 @@
+// A V4L2 camera as a capture driver: mmap streaming, the newest frame copied
+// bottom-up, BGR24 asked of libv4l2, 32 bits made from 24 here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureDriver.h"
+#include "capture/v4l2/V4l2Device.h"
+
+class V4l2Driver final : public CaptureDriver {
+public:
+    // `cap` is what QUERYCAP said when the node was listed; the device is
+    // closed and opened again by Open.
+    V4l2Driver(std::string path, std::unique_ptr<V4l2Device> device, const v4l2_capability& cap);
+    ~V4l2Driver() override;
+
+    std::string Name() const override { return name_; }
+    std::string Version() const override { return version_; }
+    const std::string& Path() const { return path_; }
+
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override { return open_; }
+
+    CaptureFormat Format() const override { return format_; }
+    bool SetFormat(const CaptureFormat& requested) override;
+    bool ReadFrame(uint8_t* dst, size_t size) override;
+    bool IsGone() const override { return gone_; }
+
+    bool HasFormatDialog() const override { return true; }
+    bool HasSourceDialog() const override { return true; }
+    bool ShowFormatDialog(QWidget* parent) override;
+    bool ShowSourceDialog(QWidget* parent) override;
+
+    // Why the last Open, SetFormat or ReadFrame failed, for the user.
+    const std::string& LastError() const { return lastError_; }
+
+    // Longest a ReadFrame waits when no frame is waiting: about one frame
+    // period of a slow camera, so a stalled camera never hangs the preview.
+    static constexpr int kFrameWaitMs = 100;
+    static constexpr unsigned kBufferCount = 4;
+
+private:
+    struct Mapped {
+        void* start = nullptr;
+        size_t length = 0;
+    };
+
+    bool Apply(int width, int height);  // S_FMT, read back into format_/pix_
+    bool StartStreaming();
+    void StopStreaming();
+    bool TakeNewest(v4l2_buffer& newest, bool& have);
+    void Requeue(v4l2_buffer& buffer);
+    // Records the errno of a failed call; ENODEV makes the driver gone.
+    bool Fail(int err, const std::string& what);
+    void MarkGone();
+
+    std::string path_;
+    std::unique_ptr<V4l2Device> device_;
+    std::string name_;
+    std::string version_;
+    std::string lastError_;
+    bool open_ = false;
+    bool gone_ = false;
+    bool streaming_ = false;
+    CaptureFormat format_;
+    v4l2_pix_format pix_{};  // what the device delivers
+    std::vector<Mapped> buffers_;
+};
+
+// Formats the kernel's packed version number: 0x060100 -> "6.1.0".
+std::string V4l2VersionText(uint32_t version);
+
+// True when QUERYCAP describes a node that captures video by streaming.
+bool IsV4l2CaptureNode(const v4l2_capability& cap);
+
+// The text of an errno value as a user reads it ("busy: another program is
+// using it", ...), for messages about `path`.
+std::string V4l2ErrorText(const std::string& path, int err);
