@@ -18,8 +18,12 @@ struct CaptureFormat {
     int32_t bitsPerPixel = 24;
     uint32_t compression = 0;  // 0 = uncompressed RGB
 
+    // Bytes of one frame (rows packed without padding); 0 for a size or
+    // depth that is not positive.
     size_t FrameBytes() const {
-        return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bitsPerPixel / 8);
+        if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return 0;
+        const size_t rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8;
+        return rowBytes * static_cast<size_t>(height);
     }
 };
 

@@ -1,0 +1,60 @@
+// The standard capture facility: capture windows over a list of drivers,
+// each window's preview on a timer of the user-interface thread.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "capture/CaptureFacility.h"
+
+class DriverFacility : public CaptureFacility {
+public:
+    explicit DriverFacility(CaptureDriverList drivers);
+    ~DriverFacility() override;
+
+    CaptureWindowHandle CreateCaptureWindow(const char* windowName, uint32_t style, int x, int y, int width,
+                                            int height, QWidget* parent, int id, QWidget* window) override;
+    void DestroyCaptureWindow(CaptureWindowHandle window) override;
+    bool IsWindow(CaptureWindowHandle window) const override;
+    int GetDriverDescription(int index, char* name, int nameSize, char* version, int versionSize) override;
+    int DriverConnect(CaptureWindowHandle window, int index) override;
+    int DriverDisconnect(CaptureWindowHandle window) override;
+    int DriverGetCaps(CaptureWindowHandle window, uint32_t size, CAPDRIVERCAPS* caps) override;
+    int GetStatus(CaptureWindowHandle window, uint32_t size, CAPSTATUS* status) override;
+    int GetSequenceSetup(CaptureWindowHandle window, uint32_t size, CAPTUREPARMS* parms) override;
+    int SetSequenceSetup(CaptureWindowHandle window, uint32_t size, const CAPTUREPARMS* parms) override;
+    int GetVideoFormat(CaptureWindowHandle window, uint16_t size, BITMAPINFO* format) override;
+    int SetVideoFormat(CaptureWindowHandle window, uint16_t size, const BITMAPINFO* format) override;
+    int SetPreview(CaptureWindowHandle window, int on) override;
+    int SetPreviewRate(CaptureWindowHandle window, int milliseconds) override;
+    int SetCallbackFrame(CaptureWindowHandle window, FrameCallback callback) override;
+    int SetCallbackVideoStream(CaptureWindowHandle window, FrameCallback callback) override;
+    int GrabFrame(CaptureWindowHandle window) override;
+    int DlgVideoFormat(CaptureWindowHandle window) override;
+    int DlgVideoSource(CaptureWindowHandle window) override;
+    int DlgVideoDisplay(CaptureWindowHandle window) override;
+    void PaintCaptureWindow(CaptureWindowHandle window, QPainter& painter) override;
+
+    // One preview tick now, as the timer would run it (also when the preview
+    // is off); for tests and tools that drive frames without waiting.
+    void PreviewTick(CaptureWindowHandle window);
+    // Whether the window's preview timer runs, and at which interval.
+    bool PreviewRunning(CaptureWindowHandle window) const;
+    int PreviewInterval(CaptureWindowHandle window) const;
+    // How long GrabFrame waits for a frame before it gives up.
+    static constexpr uint32_t kGrabTimeoutMs = 1000;
+
+    struct Window;
+
+private:
+    Window* Find(CaptureWindowHandle window) const;
+    // The window when its driver is connected and has not vanished.
+    Window* Live(CaptureWindowHandle window) const;
+    void ReleaseConnection(Window& w);
+    void UpdatePreviewTimer(Window& w);
+    bool TakeFrame(Window& w);
+    int ShowDialog(CaptureWindowHandle window, int which);
+
+    CaptureDriverList drivers_;
+    std::map<CaptureWindowHandle, std::unique_ptr<Window>> windows_;
+};
