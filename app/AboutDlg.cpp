@@ -1,0 +1,34 @@
+// The About box.
+#include "app/AboutDlg.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/DialogUnits.h"
+#include "app/Resources.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    DialogUnits du;
+    setFont(DialogFont());
+    setWindowTitle(QStringLiteral("About Ninelight"));
+    setFixedSize(du.Size(217, 68));
+
+    auto* icon = new QLabel(this);
+    QRect iconRect = du.Rect(11, 17, 20, 20);
+    icon->setGeometry(iconRect);
+    icon->setPixmap(QIcon(QStringLiteral(":/ninelight/ninelight.png")).pixmap(iconRect.size().boundedTo(QSize(64, 64))));
+
+    auto* version = new QLabel(QStringLiteral("Ninelight Version 1.0"), this);
+    version->setGeometry(du.Rect(40, 10, 119, 8));
+    auto* line2 = new QLabel(QStringLiteral("Solves a printed Sudoku live."), this);
+    line2->setGeometry(du.Rect(40, 25, 119, 8));
+    auto* line3 = new QLabel(QStringLiteral("Hold the puzzle up to the camera."), this);
+    line3->setGeometry(du.Rect(40, 39, 119, 8));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QString::number(res::kIdOk));
+    ok->setGeometry(du.Rect(178, 7, 32, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}

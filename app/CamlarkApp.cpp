@@ -1,0 +1,141 @@
+// The application object.
+#include "app/CamlarkApp.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/AboutDlg.h"
+#include "app/CamlarkDoc.h"
+#include "app/CamlarkView.h"
+#include "app/MainFrame.h"
+#include "app/MainWindow.h"
+#include "app/Profile.h"
+#include "app/Resources.h"
+#include "app/StringTable.h"
+
+CCamlarkApp::CCamlarkApp(const QString& profilePath) : profilePath_(profilePath) {
+    askOpenPath = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, QStringLiteral("Open")); };
+    askSavePath = [](QWidget* parent, const QString& suggestion) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), suggestion);
+    };
+    showError = [](QWidget* parent, const QString& message) {
+        QMessageBox::warning(parent, LoadResourceString(res::kAppTitle), message);
+    };
+}
+
+CCamlarkApp::~CCamlarkApp() {
+    // The view goes first: it disconnects the camera.
+    frame_.reset();
+}
+
+bool CCamlarkApp::InitInstance(const QString& documentPath, QString* error) {
+    ProfileSettings profile = LoadProfile(profilePath_, kRecentFileCount);
+    recentFiles_.Assign(profile.recentFiles);
+    previewPages_ = profile.previewPages;
+
+    RegisterCommands();
+    document_ = std::make_unique<CCamlarkDoc>();
+    frame_ = std::make_unique<CMainFrame>(commands_);
+    SetMainWindow(frame_.get());
+    view_ = new CCamlarkView(commands_, frame_.get());
+    frame_->setCentralWidget(view_);
+    view_->setFocus();
+    frame_->SetRecentFileList(&recentFiles_);
+    connect(document_.get(), &CCamlarkDoc::titleChanged, frame_.get(), &CMainFrame::SetDocumentTitle);
+
+    if (documentPath.isEmpty()) {
+        document_->OnNewDocument();
+    } else if (!OpenDocumentFile(documentPath, error)) {
+        return false;
+    }
+    frame_->resize(800, 640);
+    frame_->show();
+    return true;
+}
+
+void CCamlarkApp::ExitInstance() { SaveProfileNow(); }
+
+void CCamlarkApp::SaveProfileNow() {
+    ProfileSettings profile;
+    profile.recentFiles = recentFiles_.Paths();
+    profile.previewPages = previewPages_;
+    // An unwritable profile loses only the list; the program goes on.
+    SaveProfile(profilePath_, profile, kRecentFileCount);
+}
+
+void CCamlarkApp::RegisterCommands() {
+    commands_.SetHandler(res::kAppAbout, [this] { OnAppAbout(); });
+    commands_.SetHandler(res::kFileNew, [this] { OnFileNew(); });
+    commands_.SetHandler(res::kFileOpen, [this] { OnFileOpen(); });
+    commands_.SetHandler(res::kFileSave, [this] { OnFileSave(); });
+    for (int i = 0; i <= static_cast<int>(res::kFileMruLast - res::kFileMru1); ++i) {
+        unsigned id = res::kFileMru1 + i;
+        commands_.SetHandler(id, [this, i] { OnFileMru(i); });
+        commands_.SetUpdateHandler(id, [this, i](CommandState& state) { state.Enable(i < recentFiles_.Count()); });
+    }
+}
+
+void CCamlarkApp::OnAppAbout() {
+    CAboutDlg about(MainWindow());
+    about.exec();
+}
+
+void CCamlarkApp::OnFileNew() {
+    document_->OnNewDocument();
+    savedHere_ = false;
+}
+
+void CCamlarkApp::OnFileOpen() {
+    QString path = askOpenPath(frame_.get());
+    if (path.isEmpty()) return;
+    QString error;
+    if (!OpenDocumentFile(path, &error)) showError(frame_.get(), error);
+}
+
+bool CCamlarkApp::OpenDocumentFile(const QString& path, QString* error) {
+    QString reason;
+    if (!document_->OnOpenDocument(path, &reason)) {
+        if (error) *error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    }
+    savedHere_ = false;
+    recentFiles_.Add(path);
+    if (frame_) frame_->SetRecentFileList(&recentFiles_);
+    SaveProfileNow();
+    return true;
+}
+
+void CCamlarkApp::OnFileSave() {
+    // Saving writes an empty file: a file the user opened is never emptied
+    // without the save dialog asking first.
+    QString path = document_->GetPathName();
+    if (path.isEmpty() || !savedHere_) {
+        QString suggestion = path.isEmpty() ? document_->GetTitle() : path;
+        path = askSavePath(frame_.get(), suggestion);
+        if (path.isEmpty()) return;
+    }
+    QString reason;
+    if (!document_->OnSaveDocument(path, &reason)) {
+        showError(frame_.get(), QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), reason));
+        return;
+    }
+    savedHere_ = true;
+    recentFiles_.Add(path);
+    frame_->SetRecentFileList(&recentFiles_);
+    SaveProfileNow();
+}
+
+void CCamlarkApp::OnFileMru(int index) {
+    QString path = recentFiles_.Path(index);
+    if (path.isEmpty()) return;
+    QString error;
+    if (!OpenDocumentFile(path, &error)) {
+        // A file that is gone leaves the list, as it can no longer be opened.
+        recentFiles_.Remove(index);
+        frame_->SetRecentFileList(&recentFiles_);
+        SaveProfileNow();
+        showError(frame_.get(), error);
+    }
+}

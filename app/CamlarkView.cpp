@@ -1,0 +1,336 @@
+// The capture view.
+#include "app/CamlarkView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimerEvent>
+#include <chrono>
+
+#include "analysis/FramePipeline.h"
+#include "app/CommandTable.h"
+#include "app/DialogUnits.h"
+#include "app/DriverReport.h"
+#include "app/EnhCtlDlg.h"
+#include "app/InfoDlg.h"
+#include "app/MainFrame.h"
+#include "app/MainWindow.h"
+#include "app/ProgressDlg.h"
+#include "app/Resources.h"
+
+CCamlarkView* g_captureView = nullptr;
+
+namespace {
+const char* const kNotReady = "Capture device not ready or not found";
+}
+
+CCamlarkView::CCamlarkView(CCommandTable& commands, QWidget* parent) : QWidget(parent), commands_(commands) {
+    g_captureView = this;
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    RegisterCommands(commands);
+    startupTimer_ = startTimer(kStartupDelayMs);
+}
+
+CCamlarkView::~CCamlarkView() {
+    if (IsReady()) captureWnd.Disconnect();
+    if (g_captureView == this) g_captureView = nullptr;
+}
+
+bool CCamlarkView::IsReady() const {
+    return captureWnd.windowHandle != kNoCaptureWindow && captureWnd.driverIndex != -1;
+}
+
+void CCamlarkView::RegisterCommands(CCommandTable& commands) {
+    auto ready = [this](CommandState& state) { state.Enable(IsReady()); };
+    commands.SetHandler(res::kPause, [this] { OnPause(); });
+    commands.SetUpdateHandler(res::kPause, [this](CommandState& state) {
+        state.Enable(IsReady());
+        state.SetCheck(captureWnd.previewOn);
+    });
+    commands.SetHandler(res::kFormatDialog, [this] { OnFormatDialog(); });
+    commands.SetUpdateHandler(res::kFormatDialog, [this](CommandState& state) {
+        state.Enable(IsReady() && g_deviceSummary.hasFormatDialog);
+    });
+    commands.SetHandler(res::kSourceDialog, [this] { OnSourceDialog(); });
+    commands.SetUpdateHandler(res::kSourceDialog, [this](CommandState& state) {
+        state.Enable(IsReady() && g_deviceSummary.hasSourceDialog);
+    });
+    commands.SetHandler(res::kDisplayDialog, [this] { OnDisplayDialog(); });
+    commands.SetUpdateHandler(res::kDisplayDialog, [this](CommandState& state) {
+        state.Enable(IsReady() && g_deviceSummary.hasDisplayDialog);
+    });
+    commands.SetHandler(res::kEnhancedControl, [this] { OnEnhancedControl(); });
+    commands.SetUpdateHandler(res::kEnhancedControl, ready);
+    commands.SetHandler(res::kDriverInfo, [this] { OnDriverInfo(); });
+    commands.SetUpdateHandler(res::kDriverInfo, ready);
+    commands.SetHandler(res::kDisableProcessing, [this] { OnDisableProcessing(); });
+    commands.SetUpdateHandler(res::kDisableProcessing, [this](CommandState& state) {
+        state.Enable(IsReady());
+        state.SetCheck(processingDisabled);
+    });
+    commands.SetHandler(res::kZoomIn, [this] { OnZoomIn(); });
+    commands.SetHandler(res::kZoomOut, [this] { OnZoomOut(); });
+    commands.SetUpdateHandler(res::kZoomOut, ready);
+    commands.SetHandler(res::kAutosize, [this] { OnAutosize(); });
+    commands.SetUpdateHandler(res::kAutosize, ready);
+
+    DisplayOptions& o = displayOptions;
+    const struct {
+        unsigned id;
+        int32_t* field;
+    } switches[] = {{res::kSmallFont, &o.smallFont},           {res::kShowBlackPixels, &o.showBlackPixels},
+                    {res::kShowWhitePixels, &o.showWhitePixels}, {res::kShowRotation, &o.showRotation},
+                    {res::kShowRectSearch, &o.showRectSearch},   {res::kShowRect, &o.showRect},
+                    {res::kShowLineSearch, &o.showLineSearch},   {res::kShowGridLines, &o.showGridLines}};
+    for (const auto& s : switches) {
+        int32_t* field = s.field;
+        commands.SetHandler(s.id, [this, field] { FlipSwitch(*field); });
+        commands.SetUpdateHandler(s.id, [field](CommandState& state) { state.SetCheck(*field); });
+    }
+    const struct {
+        unsigned id;
+        int32_t *field, *other1, *other2;
+    } solutions[] = {{res::kShowOcr, &o.showOcr, &o.showRecentSolution, &o.showFinalSolution},
+                     {res::kShowRecentSolution, &o.showRecentSolution, &o.showOcr, &o.showFinalSolution},
+                     {res::kShowFinalSolution, &o.showFinalSolution, &o.showOcr, &o.showRecentSolution}};
+    for (const auto& s : solutions) {
+        int32_t *field = s.field, *other1 = s.other1, *other2 = s.other2;
+        commands.SetHandler(s.id, [this, field, other1, other2] { FlipSolutionSwitch(*field, *other1, *other2); });
+        commands.SetUpdateHandler(s.id, [field](CommandState& state) { state.SetCheck(*field); });
+    }
+}
+
+// --- frames ---
+
+int OnCaptureFrame(CaptureWindowHandle, VIDEOHDR* header) {
+    if (g_captureView) g_captureView->ProcessFrame(header);
+    return 1;
+}
+
+void CCamlarkView::StartFrameTimer() {
+    using Clock = std::chrono::steady_clock;
+    counterFrequency = Clock::period::den / Clock::period::num;
+    frameStartCount = Clock::now().time_since_epoch().count();
+}
+
+double CCamlarkView::StopFrameTimer() {
+    int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<double>((now - frameStartCount) * 1000) / static_cast<double>(counterFrequency);
+}
+
+void CCamlarkView::ProcessFrame(VIDEOHDR* header) {
+    StartFrameTimer();
+    if (!processingDisabled && header && header->lpData) {
+        captureWnd.RefreshFormat();
+        if (captureWnd.format) {
+            int bits = captureWnd.format->bmiHeader.biBitCount;
+            if (bits == 24 || bits == 32) {
+                QSize size = captureWnd.GetFrameSize();
+                FrameBuffer frame;
+                frame.data = header->lpData;
+                frame.width = size.width();
+                frame.height = size.height();
+                frame.bitsPerPixel = bits;
+                // The pipeline leaves a frame alone that holds fewer bytes
+                // than its format promises.
+                frame.byteCount = header->dwBytesUsed;
+                RunFramePipeline(frame, displayOptions);
+            }
+        }
+    }
+    unsigned ms = static_cast<unsigned>(static_cast<int64_t>(StopFrameTimer()));
+    if (auto* frame = qobject_cast<CMainFrame*>(MainWindow())) frame->ReportFrameTime(ms);
+}
+
+// --- start-up ---
+
+void ReportStartupProgress(const char* text, int position) {
+    if (!g_progressDlg.HasWindow()) return;
+    g_progressDlg.SetProgressPosition(position);
+    if (text) g_progressDlg.SetStatusText(QString::fromUtf8(text));
+}
+
+void CCamlarkView::timerEvent(QTimerEvent* event) {
+    if (startupTimer_ != 0 && event->timerId() == startupTimer_) {
+        OnStartup();
+    } else if (deviceTimer_ != 0 && event->timerId() == deviceTimer_) {
+        CheckDevice();
+    }
+}
+
+void CCamlarkView::OnStartup() {
+    if (startupTimer_ != 0) killTimer(startupTimer_);
+    startupTimer_ = 0;
+    QRect client = rect();
+
+    g_progressDlg.Create(this);
+    g_progressDlg.SetProgressRange(0, 100);
+    g_progressDlg.SetProgressPosition(0);
+    g_progressDlg.SetStatusText(QStringLiteral("Create capture window..."));
+    captureWnd.progressCallback = ReportStartupProgress;
+
+    if (captureWnd.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, client, this, 1)) {
+        g_progressDlg.SetWindowText(QStringLiteral("Testing driver"));
+        if (captureWnd.ConnectDriver(-1)) {
+            captureWnd.SetPreviewRate(100);
+            captureWnd.GetDeviceSummary(&g_deviceSummary);
+            captureWnd.SetPreview(true);
+            captureWnd.SetFrameCallback(OnCaptureFrame);
+            deviceTimer_ = startTimer(kDeviceCheckMs);
+        }
+    }
+    g_progressDlg.DestroyWindow();
+    update();
+}
+
+// A camera that is unplugged stops answering; the last picture stays and
+// the status line says so.
+void CCamlarkView::CheckDevice() {
+    bool lost = IsReady() && !captureWnd.RefreshFormat();
+    if (lost != deviceLost_) {
+        deviceLost_ = lost;
+        update();
+    }
+}
+
+// --- painting ---
+
+QString FormatStatusLine(int width, int height, int bits) {
+    return QStringLiteral("%1x%2 pixels, %3 bits").arg(width).arg(height).arg(bits);
+}
+
+void CCamlarkView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    OnDraw(painter);
+}
+
+void CCamlarkView::OnDraw(QPainter& painter) {
+    if (IsReady()) {
+        bool answered = captureWnd.RefreshFormat() != 0;
+        if (answered) deviceLost_ = false;
+        int width = 0, height = 0, bits = 0;
+        if (captureWnd.format) {
+            width = captureWnd.format->bmiHeader.biWidth;
+            height = captureWnd.format->bmiHeader.biHeight;
+            bits = captureWnd.format->bmiHeader.biBitCount;
+        }
+        painter.setPen(QColor(128, 0, 0));
+        painter.setBackgroundMode(Qt::TransparentMode);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+        QString first = deviceLost_ ? QString::fromLatin1(kNotReady) : FormatStatusLine(width, height, bits);
+        painter.drawText(QRect(2, 2, std::max(0, this->width() - 2), 16), flags, first);
+        painter.drawText(QRect(2, 18, std::max(0, this->width() - 2), 16), flags, QStringLiteral("Press space for pause"));
+        return;
+    }
+    // A sans font whose line is 24 pixels high.
+    QFont font = DialogFont();
+    font.setWeight(QFont::Normal);
+    font.setPixelSize(24);
+    while (font.pixelSize() > 8 && QFontMetrics(font).height() > 24) font.setPixelSize(font.pixelSize() - 1);
+    painter.setFont(font);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(kNotReady));
+}
+
+// --- commands ---
+
+void CCamlarkView::OnPause() { captureWnd.SetPreview(!captureWnd.previewOn); }
+
+void CCamlarkView::OnFormatDialog() {
+    if (captureWnd.driverIndex != -1 && captureWnd.IsLiveWindow()) captureWnd.ShowFormatDialog();
+    captureWnd.FitToParent();
+    update();
+}
+
+void CCamlarkView::OnSourceDialog() {
+    if (captureWnd.driverIndex != -1 && captureWnd.IsLiveWindow()) captureWnd.ShowSourceDialog();
+    captureWnd.FitToParent();
+    update();
+}
+
+void CCamlarkView::OnDisplayDialog() {
+    if (captureWnd.driverIndex != -1 && captureWnd.IsLiveWindow()) captureWnd.ShowDisplayDialog();
+    captureWnd.FitToParent();
+}
+
+void CCamlarkView::OnDisableProcessing() { FlipSwitch(processingDisabled); }
+
+void CCamlarkView::OnZoomOut() {
+    int w = captureWnd.width();
+    int h = captureWnd.height();
+    if (w <= 64) return;
+    captureWnd.resize(w * 70 / 100, h * 70 / 100);
+    captureWnd.autoSize = 0;
+    captureWnd.FitToParent();
+    update();
+}
+
+void CCamlarkView::OnZoomIn() {
+    if (captureWnd.windowHandle == kNoCaptureWindow) return;
+    int w = captureWnd.width();
+    int h = captureWnd.height();
+    int viewWidth = width();
+    int viewHeight = height();
+    if (w >= viewWidth) return;
+    // Each side is cut to the view on its own; the aspect ratio may change.
+    int newWidth = std::min(w * 100 / 70, viewWidth);
+    int newHeight = std::min(h * 100 / 70, viewHeight);
+    captureWnd.resize(newWidth, newHeight);
+    captureWnd.autoSize = 0;
+    captureWnd.FitToParent();
+}
+
+void CCamlarkView::OnAutosize() {
+    captureWnd.autoSize = 1;
+    captureWnd.FitToParent();
+}
+
+void CCamlarkView::FlipSwitch(int32_t& field) { field = field == 0 ? 1 : 0; }
+
+void CCamlarkView::FlipSolutionSwitch(int32_t& field, int32_t& other1, int32_t& other2) {
+    FlipSwitch(field);
+    if (field) {
+        other1 = 0;
+        other2 = 0;
+    }
+}
+
+void CCamlarkView::OnEnhancedControl() {
+    EnhCtl dialog(MainWindow());
+    QSize current = captureWnd.GetFrameSize();
+    int w = 0, h = 0;
+    for (int i = 0; captureWnd.GetSupportedFrameSize(i, w, h); ++i) {
+        dialog.sizeTexts.append(QStringLiteral("%1x%2 pixels").arg(w).arg(h));
+        if (QSize(w, h) == current) dialog.sizeIndex = i;
+    }
+    static const struct {
+        int bits;
+        const char* text;
+    } depths[] = {{1, "1 bit"}, {4, "4 bits"}, {8, "8 bits"}, {16, "16 bits"}, {24, "24 bits"}, {32, "32 bits"}};
+    for (const auto& depth : depths) {
+        if (!captureWnd.IsBitDepthSupported(depth.bits)) continue;
+        captureWnd.RefreshFormat();
+        int k = static_cast<int>(dialog.bitsTexts.size());
+        if (captureWnd.format && captureWnd.format->bmiHeader.biBitCount == depth.bits) dialog.bitsIndex = k;
+        dialog.bitsValues[k] = depth.bits;
+        dialog.bitsTexts.append(QString::fromLatin1(depth.text));
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    bool changed = false;
+    if (dialog.bitsIndex >= 0 && dialog.bitsIndex < static_cast<int>(dialog.bitsTexts.size()))
+        changed = captureWnd.SetBitDepth(dialog.bitsValues[dialog.bitsIndex]);
+    if (dialog.sizeIndex >= 0 && captureWnd.GetSupportedFrameSize(dialog.sizeIndex, w, h)) changed = captureWnd.SetFrameSize(w, h) || changed;
+    if (changed) update();
+}
+
+void CCamlarkView::OnDriverInfo() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string report = BuildDriverReport(captureWnd);
+    QApplication::restoreOverrideCursor();
+    Info dialog(this);
+    dialog.reportText = report;
+    dialog.exec();
+}

@@ -1,0 +1,81 @@
+// The capture view: starts the camera, hands every frame to the pipeline,
+// carries out the Camera and View commands and paints its status lines.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "analysis/DisplayOptions.h"
+#include "analysis/Geometry.h"
+#include "capture/AviCap.h"
+
+class CCommandTable;
+
+class CCamlarkView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CCamlarkView(CCommandTable& commands, QWidget* parent = nullptr);
+    ~CCamlarkView() override;
+
+    // One frame through the pipeline, timed, the time reported to the main frame.
+    void ProcessFrame(VIDEOHDR* header);
+    void StartFrameTimer();
+    double StopFrameTimer();
+
+    // Ready: the capture window exists and a driver is connected to it.
+    bool IsReady() const;
+
+    // Command handlers.
+    void OnPause();
+    void OnFormatDialog();
+    void OnSourceDialog();
+    void OnDisplayDialog();
+    void OnEnhancedControl();
+    void OnDriverInfo();
+    void OnDisableProcessing();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnAutosize();
+
+    // The start-up sequence (timer 77).
+    void OnStartup();
+    bool StartupPending() const { return startupTimer_ != 0; }
+
+    int64_t counterFrequency = 0;
+    int64_t frameStartCount = 0;
+    RotationResult rotation;
+    DisplayOptions displayOptions;
+    CAviCap captureWnd;
+    int32_t processingDisabled = 0;
+
+    static constexpr int kStartupTimerId = 77;
+    static constexpr int kStartupDelayMs = 200;
+    static constexpr int kDeviceCheckMs = 1000;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void RegisterCommands(CCommandTable& commands);
+    void OnDraw(QPainter& painter);
+    void FlipSwitch(int32_t& field);
+    void FlipSolutionSwitch(int32_t& field, int32_t& other1, int32_t& other2);
+    void CheckDevice();
+
+    CCommandTable& commands_;
+    int startupTimer_ = 0;
+    int deviceTimer_ = 0;
+    bool deviceLost_ = false;
+};
+
+// The one view; the frame callback reaches it through this pointer.
+extern CCamlarkView* g_captureView;
+
+// The frame callback installed at start-up.
+int OnCaptureFrame(CaptureWindowHandle window, VIDEOHDR* header);
+// The progress callback of the driver test at start-up.
+void ReportStartupProgress(const char* text, int position);
+
+// The status line of a ready view: "640x480 pixels, 24 bits".
+QString FormatStatusLine(int width, int height, int bits);

@@ -1,0 +1,19 @@
+// The profile store: the recent-file list and the "Settings" section, kept
+// as an INI file in the user's configuration folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// <configuration folder>/ninelight/ninelight.ini
+QString ProfilePath();
+
+struct ProfileSettings {
+    QStringList recentFiles;  // newest first
+    int previewPages = 0;
+};
+
+// Whatever cannot be read (no file, a corrupt file) gives the defaults.
+ProfileSettings LoadProfile(const QString& path, int recentFileCount);
+// False when the file cannot be written; the running program is unaffected.
+bool SaveProfile(const QString& path, const ProfileSettings& settings, int recentFileCount);
