@@ -107,23 +107,25 @@ bool ExtractCellDigit(const MonoView& mono, const CellQuad& cell, CellImage& ima
     if (CountCellInk(mono, cell, needed) < needed) return false;
 
     // 3. Sampling, one sample per frame pixel; the sample row follows the a-b
-    // slope, the same for every row, so its offsets are taken once.
+    // slope, the same for every row, so its offsets are taken once. A cell
+    // larger than the image is read as the 100 x 100 square in its middle,
+    // where the digit is.
     image.Clear();
-    const int64_t rows = std::min<int64_t>(hm, kCellImageSize);
-    const int64_t columns = std::clamp<int64_t>(wt - 3, 0, kCellImageSize);
+    const int64_t rowSkip = std::max<int64_t>(hm - kCellImageSize, 0) / 2;
+    const int64_t colSkip = std::max<int64_t>(wm - kCellImageSize, 0) / 2;
+    const int64_t rows = std::min<int64_t>(hm - rowSkip, kCellImageSize);
+    const int64_t columns = std::clamp<int64_t>(wt - 3 - colSkip, 0, kCellImageSize);
     int64_t rise[kCellImageSize];
     if (columns > 0) {
-        QuotientStepper slope(2, b.y - a.y, wt);
+        QuotientStepper slope(colSkip + 2, b.y - a.y, wt);
         for (int64_t m = 0; m < columns; ++m, slope.Next()) rise[m] = slope.Value();
     }
     for (int64_t n = 0; n < rows; ++n) {
-        const int64_t y = a.y + 2 + n;
+        const int64_t y = a.y + 2 + rowSkip + n;
         const int64_t xLeft = a.x + ((y - a.y) * (c.x - a.x)) / h;
         for (int64_t m = 0; m < columns; ++m)
-            if (IsBlack(mono, xLeft + 2 + m, y + rise[m])) image.pixels[n][m] = 0;
+            if (IsBlack(mono, xLeft + 2 + colSkip + m, y + rise[m])) image.pixels[n][m] = 0;
     }
-
-    // A cell larger than the image is read as its first 100 rows and columns.
     const int hc = static_cast<int>(rows);
     const int wc = static_cast<int>(std::min<int64_t>(wm, kCellImageSize));
 

@@ -28,8 +28,8 @@ int64_t CountCellInk(const MonoView& mono, const CellQuad& cell, int64_t limit);
 
 // Reads the cell: false when it is too small (under 8 pixels wide along the
 // c-d edge or 12 high) or shows too little ink. Otherwise fills image with
-// the cell's inside, one sample per frame pixel along the a-b slope, cut to
-// the first 100 rows and columns, and sets the digit box found from the
-// middle outwards.
+// the cell's inside, one sample per frame pixel along the a-b slope (a cell
+// over 100 x 100 inside is cut to the 100 x 100 square in its middle), and
+// sets the digit box found from the middle outwards.
 bool ExtractCellDigit(const MonoView& mono, const CellQuad& cell, CellImage& image, CellPoint& low,
                       CellPoint& high);

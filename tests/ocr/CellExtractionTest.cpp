@@ -57,10 +57,13 @@ Reading ReferenceRead(const Mono& mono, const CellQuad& q) {
     }
     if (count < (hm * wm) / 31) return r;
 
-    for (int y = a.y + 2; y < c.y - 1 && y - a.y - 2 < 100; ++y) {
+    // Larger cells: the 100 x 100 square in the middle of the inside.
+    const int rowSkip = std::max(hm - 100, 0) / 2, colSkip = std::max(wm - 100, 0) / 2;
+    for (int y = a.y + 2 + rowSkip; y < c.y - 1 && y - a.y - 2 - rowSkip < 100; ++y) {
         const int xLeft = a.x + ((y - a.y) * (c.x - a.x)) / h;
-        for (int x = xLeft + 2; x < xLeft + wt - 1 && x - xLeft - 2 < 100; ++x)
-            if (RefBlack(mono, x, y + ((x - xLeft) * (b.y - a.y)) / wt)) r.image.pixels[y - a.y - 2][x - xLeft - 2] = 0;
+        for (int x = xLeft + 2 + colSkip; x < xLeft + wt - 1 && x - xLeft - 2 - colSkip < 100; ++x)
+            if (RefBlack(mono, x, y + ((x - xLeft) * (b.y - a.y)) / wt))
+                r.image.pixels[y - a.y - 2 - rowSkip][x - xLeft - 2 - colSkip] = 0;
     }
 
     const int hc = std::min(hm, 100), wc = std::min(wm, 100), mc = wc / 3;
@@ -211,15 +214,20 @@ TEST(CellExtraction, AColumnWithoutInkCutsTheBox) {
     EXPECT_EQ(20, r.low.column);
 }
 
-TEST(CellExtraction, CellsLargerThanTheImageAreCutTo100) {
-    const Mono black(200, 200, 0);
-    const Reading r = Extract(black, Upright(10, 10, 150, 140));
+TEST(CellExtraction, CellsLargerThanTheImageAreCutToTheirMiddle) {
+    // 150 x 140: the inside is 147 x 137, cut to columns 23..122 and rows 18..117.
+    Mono mono(200, 200);
+    const int x0 = 10 + 2 + 23, y0 = 10 + 2 + 18;
+    mono.BlackRect(x0, y0, x0 + 100, y0 + 100);
+    mono.BlackRect(x0 - 10, y0 - 10, x0 - 1, y0 - 1);  // outside the square
+    const Reading r = Extract(mono, Upright(10, 10, 150, 140));
     ASSERT_TRUE(r.read);
     EXPECT_EQ(0, r.low.row);
     EXPECT_EQ(99, r.high.row);
     EXPECT_EQ(0, r.low.column);
     EXPECT_EQ(99, r.high.column);
-    EXPECT_EQ(0, r.image.pixels[99][99]);
+    for (int n = 0; n < 100; ++n)
+        for (int m = 0; m < 100; ++m) ASSERT_EQ(0, r.image.pixels[n][m]) << m << ", " << n;
 }
 
 TEST(CellExtraction, PositionsOutsideTheImageReadAsWhite) {
