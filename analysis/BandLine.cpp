@@ -44,14 +44,14 @@ void DrawLinePoints(const HoughLine& line, int32_t rhoOffset, int32_t from, int3
 
 bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span, int32_t tFrom, int32_t tTo,
                                   int32_t tolerance, int32_t vertical, HoughLine& result) {
-    HoughAccumulator accumulator(width, height);
-
     const double c = CosDeg(angle);
     const double s = SinDeg(angle);
     const int32_t beta = 180 - angle;
     // The table has angles 0..179 only; a caller beyond them gets the part inside.
     const int32_t thetaFrom = std::max(beta - tolerance, 0);
     const int32_t thetaTo = std::min(beta + tolerance, 179);
+    // Only the voted angles are stored: the table costs rows x (2 tolerance + 1).
+    HoughAccumulator accumulator(width, height, thetaFrom, thetaTo);
 
     // Band [rhoStart, rhoStart + span) or [rhoStart + span, rhoStart).
     int64_t rhoFrom = rhoStart;

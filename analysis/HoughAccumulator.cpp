@@ -74,9 +74,14 @@ const float CosTable[180] = {
 };
 
 HoughAccumulator::HoughAccumulator(int32_t width, int32_t height)
-    : rows(HoughRows(width, height)), angles(180), rowMin(rows / 7), rowMax(rows - rows / 7),
-      votes(new int32_t[static_cast<size_t>(rows > 0 ? rows : 0) * 180 + 1]()),
-      rhoOffset(rows / 2) {}
+    : HoughAccumulator(width, height, 0, 179) {}
+
+HoughAccumulator::HoughAccumulator(int32_t width, int32_t height, int32_t angleFrom, int32_t angleTo)
+    : rows(HoughRows(width, height)), angles(180), rowMin(rows / 7), rowMax(rows - rows / 7), votes(nullptr),
+      rhoOffset(rows / 2), angleFirst(std::clamp(angleFrom, 0, 179)),
+      angleCount(std::max(std::min(angleTo, 179) - angleFirst + 1, 0)) {
+    votes = new int32_t[static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(angleCount) + 1]();
+}
 
 HoughAccumulator::~HoughAccumulator() { delete[] votes; }
 
@@ -84,13 +89,14 @@ void HoughAccumulator::Vote(int32_t p, int32_t q, int32_t angleFrom, int32_t ang
     // Each product is exact in double (float times float) and truncated on its own.
     const double fp = static_cast<float>(p);
     const double fq = static_cast<float>(q);
-    const int32_t from = std::max(angleFrom, 0);
-    const int32_t to = std::min(angleTo, 179);
+    const int32_t from = std::max(angleFrom, angleFirst);
+    const int32_t to = std::min(angleTo, angleFirst + angleCount - 1);
     for (int32_t theta = from; theta <= to; ++theta) {
         const int64_t row = static_cast<int64_t>(fq * static_cast<double>(SinTable[theta])) +
                             static_cast<int64_t>(fp * static_cast<double>(CosTable[theta])) +
                             rhoOffset;
         if (row < 0 || row >= rows) continue;  // outside the table: dropped
-        ++votes[static_cast<size_t>(row) * 180 + static_cast<size_t>(theta)];
+        ++votes[static_cast<size_t>(row) * static_cast<size_t>(angleCount) +
+                static_cast<size_t>(theta - angleFirst)];
     }
 }

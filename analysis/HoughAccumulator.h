@@ -11,23 +11,35 @@ extern const float CosTable[180];
 
 class HoughAccumulator {
 public:
+    // The full table: every angle 0..179, votes[row * 180 + theta].
     HoughAccumulator(int32_t width, int32_t height);
+    // A table that stores only the angles angleFrom..angleTo (within 0..179),
+    // for callers that vote and search a few angles: its cost follows the
+    // window, not all 180 angles. Rows, rowMin, rowMax and rhoOffset are those
+    // of the full table; Counter takes the same (row, theta) for any theta in
+    // the window.
+    HoughAccumulator(int32_t width, int32_t height, int32_t angleFrom, int32_t angleTo);
     ~HoughAccumulator();
     HoughAccumulator(const HoughAccumulator&) = delete;
     HoughAccumulator& operator=(const HoughAccumulator&) = delete;
 
     // One vote for every theta in [angleFrom, angleTo] at row
     // trunc(q sin theta) + trunc(p cos theta) + rhoOffset. Votes whose row
-    // falls outside the table are dropped.
+    // falls outside the table, or whose angle the table does not store, are
+    // dropped.
     void Vote(int32_t p, int32_t q, int32_t angleFrom, int32_t angleTo);
 
-    int32_t& Counter(int32_t row, int32_t theta) { return votes[row * angles + theta]; }
+    // theta within the stored angles.
+    int32_t& Counter(int32_t row, int32_t theta) { return votes[row * angleCount + (theta - angleFirst)]; }
 
     // Fields, in this order.
     int32_t rows;       // trunc((width + height) * 1.4142135)
     int32_t angles;     // 180
     int32_t rowMin;     // rows / 7
     int32_t rowMax;     // rows - rows / 7
-    int32_t* votes;     // rows * 180 counters, row-major; zero after construction
+    int32_t* votes;     // rows * angleCount counters, row-major; zero after construction
+                        // (rows * 180 for the full table: row * 180 + theta)
     int32_t rhoOffset;  // rows / 2
+    int32_t angleFirst; // first stored angle: 0 for the full table
+    int32_t angleCount; // stored angles per row: 180 for the full table
 };
