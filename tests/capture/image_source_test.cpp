@@ -1,0 +1,72 @@
+// The still-image camera: loading, its one size, both depths, bad files.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <fstream>
+
+#include "capture/ImageSource.h"
+
+namespace {
+
+std::string WriteImage(const std::string& name, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(10 * x, 20 * y, 77));
+    const std::string path = testing::TempDir() + name;
+    EXPECT_TRUE(image.save(QString::fromStdString(path)));
+    return path;
+}
+
+}  // namespace
+
+TEST(ImageSource, ShowsThePhotoBottomUpAtItsOwnSize) {
+    ImageSource source(WriteImage("image_source_4x3.png", 4, 3));
+    EXPECT_EQ(source.Name(), "image_source_4x3.png");
+    ASSERT_TRUE(source.Open()) << source.LastError();
+    const CaptureFormat f = source.Format();
+    EXPECT_EQ(f.width, 4);
+    EXPECT_EQ(f.height, 3);
+    EXPECT_EQ(f.bitsPerPixel, 24);
+    for (int bits : {24, 32}) {
+        ASSERT_TRUE(source.SetFormat({4, 3, bits, 0}));
+        const int bpp = bits / 8;
+        std::vector<uint8_t> frame(4 * 3 * bpp, 0xAA);
+        EXPECT_FALSE(source.ReadFrame(frame.data(), frame.size() - 1));
+        ASSERT_TRUE(source.ReadFrame(frame.data(), frame.size()));
+        for (int r = 0; r < 3; ++r)
+            for (int x = 0; x < 4; ++x) {
+                const uint8_t* p = &frame[(r * 4 + x) * bpp];
+                EXPECT_EQ(p[0], 77);
+                EXPECT_EQ(p[1], 20 * (2 - r)) << "bottom-up: row 0 is the picture's last";
+                EXPECT_EQ(p[2], 10 * x);
+                if (bits == 32) {
+                    EXPECT_EQ(p[3], 0);
+                }
+            }
+    }
+    EXPECT_TRUE(source.SetFormat({4, 3, 16, 0}));
+    EXPECT_EQ(source.Format().bitsPerPixel, 24) << "other depths settle on 24";
+    for (CaptureFormat other : {CaptureFormat{3, 4, 24, 0}, {640, 480, 24, 0}, {4, 3, 24, 1}})
+        EXPECT_FALSE(source.SetFormat(other)) << "only its own size";
+    EXPECT_EQ(source.Format().width, 4);
+}
+
+TEST(ImageSource, MissingOrUnreadableFilesFailOpenWithAReason) {
+    const std::string garbage = testing::TempDir() + "image_source_garbage.png";
+    std::ofstream(garbage) << "not an image";
+    struct Case {
+        std::string path, reason;
+    } cases[] = {{testing::TempDir() + "image_source_missing.png", "no such file"},
+                 {garbage, "Cannot read image"},
+                 {testing::TempDir(), "no such file"}};
+    for (const Case& c : cases) {
+        ImageSource source(c.path);
+        EXPECT_FALSE(source.Open()) << c.path;
+        EXPECT_FALSE(source.IsOpen());
+        EXPECT_NE(source.LastError().find(c.reason), std::string::npos) << source.LastError();
+        EXPECT_NE(source.LastError().find(c.path), std::string::npos) << "names the file";
+        uint8_t byte;
+        EXPECT_FALSE(source.ReadFrame(&byte, 1));
+    }
+}
