@@ -178,6 +178,10 @@ void CCamlarkView::OnStartup() {
             captureWnd.SetPreview(true);
             captureWnd.SetFrameCallback(OnCaptureFrame);
             deviceTimer_ = startTimer(kDeviceCheckMs);
+        } else {
+            // A window without a driver shows nothing of its own; hidden, it
+            // lets the not-ready message through.
+            captureWnd.hide();
         }
     }
     g_progressDlg.DestroyWindow();
@@ -188,6 +192,7 @@ void CCamlarkView::OnStartup() {
 // the status line says so.
 void CCamlarkView::CheckDevice() {
     bool lost = IsReady() && !captureWnd.RefreshFormat();
+    // The status line reads the format again when it is repainted.
     if (lost != deviceLost_) {
         deviceLost_ = lost;
         update();
@@ -205,22 +210,25 @@ void CCamlarkView::paintEvent(QPaintEvent*) {
     OnDraw(painter);
 }
 
+QString CCamlarkView::StatusText() {
+    if (!captureWnd.RefreshFormat()) return QString::fromLatin1(kNotReady);
+    int width = 0, height = 0, bits = 0;
+    if (captureWnd.format) {
+        width = captureWnd.format->bmiHeader.biWidth;
+        height = captureWnd.format->bmiHeader.biHeight;
+        bits = captureWnd.format->bmiHeader.biBitCount;
+    }
+    return FormatStatusLine(width, height, bits);
+}
+
 void CCamlarkView::OnDraw(QPainter& painter) {
     if (IsReady()) {
-        bool answered = captureWnd.RefreshFormat() != 0;
-        if (answered) deviceLost_ = false;
-        int width = 0, height = 0, bits = 0;
-        if (captureWnd.format) {
-            width = captureWnd.format->bmiHeader.biWidth;
-            height = captureWnd.format->bmiHeader.biHeight;
-            bits = captureWnd.format->bmiHeader.biBitCount;
-        }
         painter.setPen(QColor(128, 0, 0));
         painter.setBackgroundMode(Qt::TransparentMode);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-        QString first = deviceLost_ ? QString::fromLatin1(kNotReady) : FormatStatusLine(width, height, bits);
-        painter.drawText(QRect(2, 2, std::max(0, this->width() - 2), 16), flags, first);
-        painter.drawText(QRect(2, 18, std::max(0, this->width() - 2), 16), flags, QStringLiteral("Press space for pause"));
+        const int lineWidth = std::max(0, width() - 2);
+        painter.drawText(QRect(2, 2, lineWidth, 16), flags, StatusText());
+        painter.drawText(QRect(2, 18, lineWidth, 16), flags, QStringLiteral("Press space for pause"));
         return;
     }
     // A sans font whose line is 24 pixels high.

@@ -37,6 +37,12 @@ public:
     void OnZoomOut();
     void OnAutosize();
 
+    // The first status line: the format ("640x480 pixels, 24 bits"), or the
+    // not-ready message once the connected camera stops answering.
+    QString StatusText();
+    // Repaints when the camera stops (or starts again) answering.
+    void CheckDevice();
+
     // The start-up sequence (timer 77).
     void OnStartup();
     bool StartupPending() const { return startupTimer_ != 0; }
@@ -61,7 +67,6 @@ private:
     void OnDraw(QPainter& painter);
     void FlipSwitch(int32_t& field);
     void FlipSolutionSwitch(int32_t& field, int32_t& other1, int32_t& other2);
-    void CheckDevice();
 
     CCommandTable& commands_;
     int startupTimer_ = 0;
