@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/FrameAnalyzer.h"
 
 // The threshold is computed from sliding column and row sums instead of a
@@ -16,11 +20,77 @@ namespace {
 constexpr int32_t kRadius = 5;  // the window is 2 * 5 + 1 pixels wide and high
 
 template <int Bytes>
-void GreyRow(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint16_t b = src[Bytes * i], g = src[Bytes * i + 1], r = src[Bytes * i + 2];
-        dst[i] = static_cast<uint8_t>(static_cast<uint16_t>(77 * b + 150 * g + 28 * r) >> 8);
+void GreyRowPlain(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t from, int32_t n) {
+    for (int32_t i = from; i < n; ++i) {
+        const uint32_t b = src[Bytes * i], g = src[Bytes * i + 1], r = src[Bytes * i + 2];
+        dst[i] = static_cast<uint8_t>((77 * b + 150 * g + 28 * r) >> 8);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Byte-shuffle masks that gather channel `channel` of 16 pixels of `Bytes`
+// bytes each from the 16-byte block `block` of their Bytes * 16 bytes.
+template <int Bytes>
+struct GatherMasks {
+    alignas(16) uint8_t mask[3][Bytes][16];
+    constexpr GatherMasks() : mask{} {
+        for (int channel = 0; channel < 3; ++channel)
+            for (int block = 0; block < Bytes; ++block)
+                for (int k = 0; k < 16; ++k) {
+                    const int source = Bytes * k + channel;
+                    mask[channel][block][k] = source / 16 == block ? static_cast<uint8_t>(source % 16) : 0x80;
+                }
+    }
+};
+
+// 16 pixels at a time: the sum 77 b + 150 g + 28 r never exceeds 65025, so
+// it is exact in unsigned 16-bit lanes. Returns how many pixels it did.
+template <int Bytes>
+__attribute__((target("ssse3"))) int32_t GreyRowSsse3(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                       int32_t n) {
+    static constexpr GatherMasks<Bytes> masks;
+    __m128i gather[3][Bytes];
+    for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < Bytes; ++b)
+            gather[c][b] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[c][b]));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wBlue = _mm_set1_epi16(77), wGreen = _mm_set1_epi16(150), wRed = _mm_set1_epi16(28);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i block[Bytes];
+        for (int b = 0; b < Bytes; ++b)
+            block[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + Bytes * i + 16 * b));
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = _mm_shuffle_epi8(block[0], gather[c][0]);
+            for (int b = 1; b < Bytes; ++b) channel[c] = _mm_or_si128(channel[c], _mm_shuffle_epi8(block[b], gather[c][b]));
+        }
+        auto grey = [&](__m128i (*unpack)(__m128i, __m128i)) {
+            const __m128i sum = _mm_add_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(unpack(channel[0], zero), wBlue),
+                              _mm_mullo_epi16(unpack(channel[1], zero), wGreen)),
+                _mm_mullo_epi16(unpack(channel[2], zero), wRed));
+            return _mm_srli_epi16(sum, 8);
+        };
+        const __m128i low = grey([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); });
+        const __m128i high = grey([](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); });
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+}
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+#endif
+
+template <int Bytes>
+void GreyRow(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t n) {
+    int32_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHaveSsse3) done = GreyRowSsse3<Bytes>(src, dst, n);
+#endif
+    GreyRowPlain<Bytes>(src, dst, done, n);
 }
 
 void AddRow(uint16_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
@@ -47,23 +117,31 @@ void ThresholdRow(const uint16_t* __restrict columns, const uint8_t* __restrict 
 
 void Threshold(const uint8_t* frame, int32_t bytesPerPixel, int32_t width, int32_t height,
                uint8_t* mono) {
+    // Grey values of the 12 rows the window needs (y - 5 .. y + 6), made just
+    // before the window reaches them, so they stay in cache.
+    constexpr int32_t kRingRows = 2 * kRadius + 2;
     const size_t w = static_cast<size_t>(width);
-    auto grey = std::make_unique_for_overwrite<uint8_t[]>(w * static_cast<size_t>(height));
+    auto ring = std::make_unique_for_overwrite<uint8_t[]>(w * kRingRows);
     auto columns = std::make_unique<uint16_t[]>(w);
-    for (int32_t y = 0; y < height; ++y) {
+    auto grey = [&](int32_t y) { return ring.get() + static_cast<size_t>(y % kRingRows) * w; };
+    auto makeGrey = [&](int32_t y) {
         const uint8_t* src = frame + static_cast<size_t>(y) * w * bytesPerPixel;
         if (bytesPerPixel == 3)
-            GreyRow<3>(src, grey.get() + y * w, width);
+            GreyRow<3>(src, grey(y), width);
         else
-            GreyRow<4>(src, grey.get() + y * w, width);
-    }
+            GreyRow<4>(src, grey(y), width);
+    };
     // Column sums of the window rows of y = 6: rows 1 to 11.
-    for (int32_t y = 6 - kRadius; y <= 6 + kRadius; ++y) AddRow(columns.get(), grey.get() + y * w, width);
+    for (int32_t y = 6 - kRadius; y <= 6 + kRadius; ++y) {
+        makeGrey(y);
+        AddRow(columns.get(), grey(y), width);
+    }
     for (int32_t y = 6; y < height - kRadius; ++y) {
-        const size_t row = static_cast<size_t>(y) * w;
-        ThresholdRow(columns.get(), grey.get() + row, mono + row, 6, width - kRadius);
-        if (y + 1 < height - kRadius)
-            SlideRow(columns.get(), grey.get() + row + (kRadius + 1) * w, grey.get() + row - kRadius * w, width);
+        ThresholdRow(columns.get(), grey(y), mono + static_cast<size_t>(y) * w, 6, width - kRadius);
+        if (y + 1 < height - kRadius) {
+            makeGrey(y + kRadius + 1);
+            SlideRow(columns.get(), grey(y + kRadius + 1), grey(y - kRadius), width);
+        }
     }
 }
 

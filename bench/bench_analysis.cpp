@@ -1,6 +1,7 @@
 // Speed of the first analysis stages on a rendered printed puzzle.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "BenchFrames.h"
@@ -37,11 +38,11 @@ void BM_DetectRotation(benchmark::State& state, int width, int height) {
 const bool registered = [] {
     const int sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
     for (const auto& s : sizes) {
-        const std::string size = "/" + std::to_string(s[0]) + "x" + std::to_string(s[1]);
-        benchmark::RegisterBenchmark(("BM_ConvertToMono" + size).c_str(), BM_ConvertToMono, s[0], s[1])
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_DetectRotation" + size).c_str(), BM_DetectRotation, s[0], s[1])
-            ->Unit(benchmark::kMillisecond);
+        char name[64];
+        std::snprintf(name, sizeof name, "BM_ConvertToMono/%dx%d", s[0], s[1]);
+        benchmark::RegisterBenchmark(name, BM_ConvertToMono, s[0], s[1])->Unit(benchmark::kMillisecond);
+        std::snprintf(name, sizeof name, "BM_DetectRotation/%dx%d", s[0], s[1]);
+        benchmark::RegisterBenchmark(name, BM_DetectRotation, s[0], s[1])->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
