@@ -43,81 +43,134 @@ void CSudokuSolver::BuildSearchOrder() {
 // leaves behind. Digits are tried in ascending order, skipping cleared
 // candidates and digits the row, column or box already holds, exactly as
 // the call-per-position search does.
+namespace {
+
+// One empty position of the search: its houses' masks, its candidates, and
+// the steps it costs to move on from it to the next empty position.
+struct Level {
+    // Wider than the digit fields below so that stores through them are
+    // known not to touch those.
+    uint32_t* row;
+    uint32_t* col;
+    uint32_t* box;
+    int nextCost;
+    int index;
+    uint16_t candidates;  // candidate flags that are not 0
+    uint16_t untried;     // valid digits not tried yet
+    uint16_t placed;
+    // The next empty position's valid digits while this one is still empty,
+    // and whether the two share a house: with them a digit whose next
+    // position is left without a digit is counted without being placed.
+    uint16_t nextBase;
+    uint16_t nextPeer;
+};
+
+bool SharesHouse(int a, int b) {
+    return a / 9 == b / 9 || a % 9 == b % 9 || BoxOfCell(a) == BoxOfCell(b);
+}
+
+}  // namespace
+
 int CSudokuSolver::Search(int depth) {
     const int start = depth + 1;
     if (start == 81) return 1;
     if (start < 0 || start > 81) return 0;
     BuildSearchOrder();
 
-    HouseMasks masks(cells);
-    uint8_t cellAt[81];       // board index of the k-th empty position
-    uint16_t candidates[81];  // its candidate flags that are not 0
-    int cost[82];             // steps to reach the k-th empty position (k = count: the end)
-    int count = 0, previous = start - 1;
+    const HouseMasks houses(cells);
+    struct {
+        uint32_t row[9], col[9], box[9];
+    } masks;
+    for (int h = 0; h < 9; ++h) {
+        masks.row[h] = houses.row[h];
+        masks.col[h] = houses.col[h];
+        masks.box[h] = houses.box[h];
+    }
+    Level levels[81];
+    int count = 0, previous = start - 1, firstCost = 0;
     for (int p = start; p < 81; ++p) {
         const int index = 9 * SearchOrder[p].row + SearchOrder[p].col;
         const SolverCell& cell = cells[index];
         if (cell.value != 0) continue;
-        cellAt[count] = static_cast<uint8_t>(index);
-        uint16_t mask = 0;
+        Level& level = levels[count];
+        level.row = &masks.row[index / 9];
+        level.col = &masks.col[index % 9];
+        level.box = &masks.box[BoxOfCell(index)];
+        level.candidates = 0;
         for (int v = 1; v <= 9; ++v)
-            if (cell.candidate[v] != 0) mask |= static_cast<uint16_t>(1u << v);
-        candidates[count] = mask;
-        cost[count++] = p - previous;
+            if (cell.candidate[v] != 0) level.candidates |= static_cast<uint16_t>(1u << v);
+        level.index = index;
+        if (count > 0) levels[count - 1].nextPeer = SharesHouse(levels[count - 1].index, index) ? kAllDigits : 0;
+        (count == 0 ? firstCost : levels[count - 1].nextCost) = p - previous;
+        ++count;
         previous = p;
     }
-    cost[count] = 80 - previous;  // the call past position 80 takes no step
+    // The call past position 80 takes no step.
+    (count == 0 ? firstCost : levels[count - 1].nextCost) = 80 - previous;
 
-    auto advance = [this](int steps) {
-        if (stepCount > kStepLimit - steps) {
-            stepCount = std::max(stepCount, kStepLimit) + 1;
+    // A move that passes the limit fails, leaving the count the first
+    // failing call would: one past the limit, or one more once past it.
+    int steps = stepCount;
+    auto advance = [&steps](int cost) {
+        if (steps > kStepLimit - cost) {
+            steps = std::max(steps, kStepLimit) + 1;
             return false;
         }
-        stepCount += steps;
+        steps += cost;
         return true;
     };
 
-    if (!advance(cost[0])) return 0;
-    if (count == 0) return 1;
-
-    uint16_t* rowMask[81];
-    uint16_t* colMask[81];
-    uint16_t* boxMask[81];
-    for (int k = 0; k < count; ++k) {
-        rowMask[k] = &masks.row[cellAt[k] / 9];
-        colMask[k] = &masks.col[cellAt[k] % 9];
-        boxMask[k] = &masks.box[BoxOfCell(cellAt[k])];
+    const bool entered = advance(firstCost);
+    if (!entered || count == 0) {
+        stepCount = steps;
+        return entered ? 1 : 0;
     }
 
-    uint16_t untried[81];
-    uint16_t placed[81];
-    int k = 0;
-    untried[0] = candidates[0] & ~(*rowMask[0] | *colMask[0] | *boxMask[0]);
+    Level* const first = levels;
+    Level* const last = levels + count - 1;
+    // After the last position comes the end, which always succeeds.
+    last->nextBase = kAllDigits;
+    last->nextPeer = 0;
+    auto enter = [last](Level* level) {
+        if (level == last) return;
+        const Level* next = level + 1;
+        level->nextBase = static_cast<uint16_t>(next->candidates & ~(*next->row | *next->col | *next->box));
+    };
+
+    Level* level = first;
+    level->untried = static_cast<uint16_t>(level->candidates & ~(*level->row | *level->col | *level->box));
+    enter(level);
     for (;;) {
-        if (untried[k] == 0) {
+        const uint16_t untried = level->untried;
+        if (untried == 0) {
             // Every digit tried: the cell stays empty; back to the previous one.
-            if (k == 0) return 0;
-            --k;
-            *rowMask[k] &= ~placed[k];
-            *colMask[k] &= ~placed[k];
-            *boxMask[k] &= ~placed[k];
+            if (level == first) break;
+            --level;
+            *level->row &= ~level->placed;
+            *level->col &= ~level->placed;
+            *level->box &= ~level->placed;
             continue;
         }
-        const uint16_t bit = untried[k] & -untried[k];
-        untried[k] ^= bit;
-        if (!advance(cost[k + 1])) continue;
-        if (k + 1 == count) {
-            placed[k] = bit;
-            for (int j = 0; j < count; ++j) cells[cellAt[j]].value = std::countr_zero(placed[j]);
+        const uint16_t bit = untried & -untried;
+        level->untried = untried ^ bit;
+        if (!advance(level->nextCost)) continue;
+        const uint16_t nextUntried = level->nextBase & ~(bit & level->nextPeer);
+        if (nextUntried == 0) continue;  // the next position fails at once
+        level->placed = bit;
+        if (level == last) {
+            for (Level* l = first; l <= last; ++l) cells[l->index].value = std::countr_zero(l->placed);
+            stepCount = steps;
             return 1;
         }
-        placed[k] = bit;
-        *rowMask[k] |= bit;
-        *colMask[k] |= bit;
-        *boxMask[k] |= bit;
-        ++k;
-        untried[k] = candidates[k] & ~(*rowMask[k] | *colMask[k] | *boxMask[k]);
+        *level->row |= bit;
+        *level->col |= bit;
+        *level->box |= bit;
+        ++level;
+        level->untried = nextUntried;
+        enter(level);
     }
+    stepCount = steps;
+    return 0;
 }
 
 void CSudokuSolver::ShuffleSearchOrder() {
