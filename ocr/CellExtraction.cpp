@@ -80,9 +80,9 @@ int64_t CountCellInk(const MonoView& mono, const CellQuad& cell, int64_t limit) 
         QuotientStepper lean(jLow, shear, h);
         for (int64_t j = jLow; j < jHigh; ++j, lean.Next()) {
             const int64_t column = x + shear - lean.Value();
-            if (column < 0 || column >= mono.width) continue;
-            if (mono.pixels[column + (yBase + j) * mono.width] == 0 && ++count >= limit) return count;
+            if (column >= 0 && column < mono.width) count += mono.pixels[column + (yBase + j) * mono.width] == 0;
         }
+        if (count >= limit) break;
     }
     return count;
 }
@@ -120,11 +120,22 @@ bool ExtractCellDigit(const MonoView& mono, const CellQuad& cell, CellImage& ima
         QuotientStepper slope(colSkip + 2, b.y - a.y, wt);
         for (int64_t m = 0; m < columns; ++m, slope.Next()) rise[m] = slope.Value();
     }
+    // The rise grows or falls steadily, so its ends bound every sample row.
+    const int64_t riseLow = columns > 0 ? std::min(rise[0], rise[columns - 1]) : 0;
+    const int64_t riseHigh = columns > 0 ? std::max(rise[0], rise[columns - 1]) : 0;
+    int64_t offset[kCellImageSize];
+    for (int64_t m = 0; m < columns; ++m) offset[m] = rise[m] * mono.width + m;
     for (int64_t n = 0; n < rows; ++n) {
         const int64_t y = a.y + 2 + rowSkip + n;
-        const int64_t xLeft = a.x + ((y - a.y) * (c.x - a.x)) / h;
-        for (int64_t m = 0; m < columns; ++m)
-            if (IsBlack(mono, xLeft + 2 + colSkip + m, y + rise[m])) image.pixels[n][m] = 0;
+        const int64_t x0 = a.x + ((y - a.y) * (c.x - a.x)) / h + 2 + colSkip;
+        uint8_t* out = image.pixels[n];
+        if (x0 >= 0 && x0 + columns <= mono.width && y + riseLow >= 0 && y + riseHigh < mono.height) {
+            const uint8_t* base = mono.pixels + y * mono.width + x0;
+            for (int64_t m = 0; m < columns; ++m) out[m] = base[offset[m]] == 0 ? 0 : 255;
+        } else {
+            for (int64_t m = 0; m < columns; ++m)
+                if (IsBlack(mono, x0 + m, y + rise[m])) out[m] = 0;
+        }
     }
     const int hc = static_cast<int>(rows);
     const int wc = static_cast<int>(std::min<int64_t>(wm, kCellImageSize));

@@ -36,8 +36,19 @@ void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
     if (wb - 3 < 5 || h - 3 < 5) return;
 
     const bool whiteBox = options->showWhitePixels != 0;
-    const uint8_t* glyph = DigitGlyphs + (digit - 1) * kGlyphBytes;
     const int64_t rise = b.y - a.y;
+
+    // Pixel k of a row (x = xLeft + k, k from 2) shows glyph column
+    // 16 * (k - 2) / (Wb - 3): the columns grow with k, so glyph column g
+    // starts at k = 2 + firstK[g], and from firstK[16] on the row is past
+    // the glyph, which counts as background.
+    int64_t firstK[kGlyphColumns + 1];
+    for (int g = 0; g <= kGlyphColumns; ++g) firstK[g] = 2 + (g * (wb - 3) + kGlyphColumns - 1) / kGlyphColumns;
+    uint32_t inkMask[kGlyphRows] = {};
+    const uint8_t* glyph = DigitGlyphs + (digit - 1) * kGlyphBytes;
+    for (int r = 0; r < kGlyphRows; ++r)
+        for (int g = 0; g < kGlyphColumns; ++g)
+            if (glyph[r * kGlyphColumns + g] == 0) inkMask[r] |= 1u << g;
 
     // A row's pixels land within |rise| rows of it: skip rows that cannot
     // reach the frame.
@@ -45,24 +56,33 @@ void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
     const int64_t yTo = std::min<int64_t>(c.y - 1, height + std::abs(rise));
     for (int64_t y = yFrom; y < yTo; ++y) {
         const int64_t xLeft = a.x + ((y - a.y) * (c.x - a.x)) / h;
-        const uint8_t* glyphRow = glyph + ((19 * (y - a.y - 2)) / (h - 3)) * kGlyphColumns;
-        const int64_t xFrom = std::max<int64_t>(xLeft + 2, 0);
-        const int64_t xTo = std::min<int64_t>(xLeft + wt - 1, width);
-        if (xFrom >= xTo) continue;
+        const uint32_t mask = inkMask[(19 * (y - a.y - 2)) / (h - 3)];
+        // k runs from 2 while k < Wt - 1, within the frame's columns.
+        const int64_t kLow = std::max<int64_t>(2, -xLeft);
+        const int64_t kHigh = std::min<int64_t>(wt - 1, width - xLeft);  // exclusive
+        if (kLow >= kHigh) continue;
 
-        // Each glyph row follows the a-b slope; columns scale with the c-d
-        // width while x runs along the a-b edge.
-        QuotientStepper lift(xFrom - xLeft, rise, wt);
-        QuotientStepper column(xFrom - xLeft - 2, kGlyphColumns, wb - 3);
-        for (int64_t x = xFrom; x < xTo; ++x, lift.Next(), column.Next()) {
-            const int64_t target = y + lift.Value();
-            if (target < 0 || target >= height) continue;
-            const int64_t gc = column.Value();
-            // Columns past the glyph's 16 are background.
-            if (gc < kGlyphColumns && glyphRow[gc] == 0)
-                PutPixel(static_cast<int32_t>(x), static_cast<int32_t>(target), static_cast<uint32_t>(colour));
-            else if (whiteBox)
-                PutPixel(static_cast<int32_t>(x), static_cast<int32_t>(target), kWhite);
+        // Runs of glyph columns that are all ink or all background; the last
+        // run reaches past the glyph.
+        int g = 0;
+        while (g <= kGlyphColumns) {
+            const bool ink = g < kGlyphColumns && (mask >> g & 1u);
+            int next = g + 1;
+            while (next < kGlyphColumns && ((mask >> next & 1u) != 0) == ink) ++next;
+            if (!ink && next == kGlyphColumns) next = kGlyphColumns + 1;
+            const int64_t runFrom = std::max(kLow, firstK[g]);
+            const int64_t runTo = std::min(kHigh, next <= kGlyphColumns ? firstK[next] : kHigh);
+            g = next;
+            if (runFrom >= runTo || (!ink && !whiteBox)) continue;
+
+            // Each glyph row follows the slope of the a-b edge.
+            const uint32_t paint = ink ? static_cast<uint32_t>(colour) : kWhite;
+            QuotientStepper lift(runFrom, rise, wt);
+            for (int64_t k = runFrom; k < runTo; ++k, lift.Next()) {
+                const int64_t target = y + lift.Value();
+                if (target >= 0 && target < height)
+                    PutPixel(static_cast<int32_t>(xLeft + k), static_cast<int32_t>(target), paint);
+            }
         }
     }
 }
