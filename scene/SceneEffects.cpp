@@ -95,13 +95,29 @@ void GaussianBlur(QImage& image, double radius) {
 
 void AddSensorNoise(QImage& image, double sigma, uint32_t seed) {
     if (sigma <= 0) return;
+    // A table of Gaussian draws picked by a fast generator: a full picture
+    // needs millions of draws, and the table keeps the distribution.
+    constexpr int kTableBits = 14;
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, sigma);
+    std::vector<int> table(1 << kTableBits);
+    for (int& v : table) v = static_cast<int>(std::lround(noise(rng)));
+    uint64_t state = (static_cast<uint64_t>(seed) << 32) ^ 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {  // splitmix64
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    constexpr uint64_t kMask = (1u << kTableBits) - 1;
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
     for (int y = 0; y < image.height(); ++y) {
         QRgb* row = Row(image, y);
         for (int x = 0; x < image.width(); ++x) {
+            const uint64_t r = next();
             const QRgb p = row[x];
-            row[x] = qRgb(Clamp8(qRed(p) + noise(rng)), Clamp8(qGreen(p) + noise(rng)), Clamp8(qBlue(p) + noise(rng)));
+            row[x] = qRgb(clamp(qRed(p) + table[r & kMask]), clamp(qGreen(p) + table[(r >> kTableBits) & kMask]),
+                          clamp(qBlue(p) + table[(r >> 2 * kTableBits) & kMask]));
         }
     }
 }
