@@ -15,7 +15,7 @@ constexpr uint32_t kLineColour = 0x00AA46;
 }  // namespace
 
 bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
-    HoughAccumulator accumulator(width, height);
+    HoughAccumulator accumulator(width, height, kAngleFrom, kAngleTo);  // stores only the voted angles
     const bool show = options && options->showRotation;
 
     // Rows 3/7 to 4/7 of the smaller side, the middle third of the columns, every third column.

@@ -71,3 +71,16 @@ TEST(HoughAccumulator, VotesOutsideTheTableAreDropped) {
     EXPECT_EQ(total, 1);
     EXPECT_EQ(acc.Counter(41, 90), 1);
 }
+
+TEST(Trig, WholeDegreesInSinglePrecision) {
+    EXPECT_EQ(CosDeg(90), -4.371139e-8f);
+    EXPECT_EQ(SinDeg(90), 1.0f);
+    EXPECT_EQ(SinDeg(0), 0.0f);
+    EXPECT_EQ(CosDeg(0), 1.0f);
+    EXPECT_EQ(SinDeg(30), 0.5f);
+    // A horizontal line at a positive row truncates one row down for x > 0.
+    EXPECT_EQ(static_cast<int>((7 * static_cast<double>(CosDeg(90)) + 120.0) / SinDeg(90)), 119);
+    EXPECT_EQ(HoughRows(320, 240), 791);
+    EXPECT_EQ(HoughRows(1, 0), 1);
+    EXPECT_EQ(HoughRows(0, 0), 0);
+}

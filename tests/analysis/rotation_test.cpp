@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
+#include "analysis/HoughAccumulator.h"
 
 namespace {
 
@@ -123,5 +125,36 @@ TEST(DetectRotation, BandSamplesLoseTwoThirdsOfTheirRed) {
             }
         EXPECT_EQ(f.Get(106, 102), 0x55FFFFu);  // white becomes red 85, green 255, blue 255
         EXPECT_EQ(f.Get(211, 135), 0x2B7263u);  // red 0x81 / 3
+    }
+}
+
+// The band vote on a full 180-angle table, as the oracle of the stage's own table.
+TEST(DetectRotation, MatchesAFullTableSearch) {
+    std::mt19937 rng(77);
+    for (int i = 0; i < 60; ++i) {
+        const int w = static_cast<int>(rng() % 300), h = static_cast<int>(rng() % 240);
+        TestFrame f(w, h);
+        DrawSlantedLines(f, static_cast<double>(rng() % 70) - 35.0);
+        for (int k = 0; k < w * h / 20; ++k) f.Set(static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0);
+        DisplayOptions options;
+        CFrameAnalyzer a(24, f.bytes.data(), w, h, &options);
+        a.ConvertToMono();
+        RotationResult got;
+        const bool found = a.DetectRotation(got);
+
+        HoughAccumulator full(w, h);
+        const int band = std::min(w, h) / 7;
+        for (int y = 3 * band; y < 4 * band; ++y)
+            for (int x = w / 3; x < w - w / 3; x += 3)
+                if (a.monoImage[x + y * w] == 0) full.Vote(x, y, 60, 120);
+        RotationResult want{0, 0, -1};
+        for (int row = full.rowMin; row < full.rowMax; ++row)
+            for (int theta = 60; theta <= 120; ++theta)
+                if (full.Counter(row, theta) > want.votes) want = {row, theta, full.Counter(row, theta)};
+        ASSERT_EQ(found, want.votes >= 0) << w << " x " << h;
+        if (!found) continue;
+        EXPECT_EQ(got.rho, want.rho) << w << " x " << h;
+        EXPECT_EQ(got.angle, want.angle) << w << " x " << h;
+        EXPECT_EQ(got.votes, want.votes) << w << " x " << h;
     }
 }
