@@ -1,7 +1,116 @@
-// Camera sources for ninelight-solve; this build has none.
+// Camera frames for ninelight-solve: connects driver 0 of the --camera source
+// through the capture window, as the application does, and collects preview
+// frames from the frame callback.
 #include "tools/CameraFrames.h"
 
-bool RunCameraFrames(const std::string&, int, const std::function<void(const FrameBuffer&)>&, std::string& error) {
-    error = "camera sources are not available in this build";
-    return false;
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include "capture/AviCap.h"
+#include "capture/CaptureFacility.h"
+#include "capture/DriverFacility.h"
+#include "capture/DriverFactory.h"
+
+namespace {
+
+// A camera that delivers nothing for this long is given up on.
+constexpr int kNoFrameTimeoutMs = 5000;
+
+// The frame callback is a plain function: its state lives here for the
+// duration of one run.
+struct CameraRun {
+    CAviCap* capture = nullptr;
+    const std::function<void(const FrameBuffer&)>* onFrame = nullptr;
+    int wanted = 0;
+    int taken = 0;
+};
+CameraRun* g_run = nullptr;
+
+int OnCameraFrame(CaptureWindowHandle, VIDEOHDR* header) {
+    if (!g_run || !header || g_run->taken >= g_run->wanted) return 1;
+    CAviCap& capture = *g_run->capture;
+    // As the view does for every frame: the format is read afresh.
+    if (!capture.RefreshFormat() || !capture.format) return 1;
+    const BITMAPINFOHEADER& h = capture.format->bmiHeader;
+    FrameBuffer frame;
+    frame.data = header->lpData;
+    frame.width = h.biWidth;
+    frame.height = h.biHeight;
+    frame.bitsPerPixel = h.biBitCount;
+    frame.byteCount = std::min(header->dwBytesUsed, header->dwBufferLength);
+    ++g_run->taken;
+    (*g_run->onFrame)(frame);
+    return 1;
+}
+
+}  // namespace
+
+bool RunCameraFrames(const std::string& source, int frames, const std::function<void(const FrameBuffer&)>& onFrame,
+                     std::string& error) {
+    error.clear();
+    if (frames < 1) {
+        error = "the number of frames must be at least 1";
+        return false;
+    }
+    if (!QCoreApplication::instance()) {
+        error = "camera sources need an application object";
+        return false;
+    }
+    std::string why;
+    CaptureDriverList drivers = MakeCaptureDrivers(source, &why);
+    if (!why.empty()) {
+        error = why;
+        return false;
+    }
+    if (drivers.empty()) {
+        error = "no camera: the source '" + source + "' lists no driver";
+        return false;
+    }
+    CaptureDriver* first = drivers[0].get();
+    const std::string name = first->Name();
+    InstallCaptureFacility(CreateDriverFacility(std::move(drivers)));
+
+    bool ok = false;
+    {
+        QWidget host;  // never shown: the tool has no window
+        host.resize(640, 480);
+        CAviCap capture;
+        CameraRun run{&capture, &onFrame, frames, 0};
+        if (!capture.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, QRect(0, 0, 640, 480), &host, 1)) {
+            error = "cannot create the capture window";
+        } else if (!capture.ConnectDriver(-1)) {
+            const std::string reason = CaptureDriverError(*first);
+            error = reason.empty() ? "cannot connect to " + name : reason;
+        } else {
+            g_run = &run;
+            capture.SetPreviewRate(100);
+            capture.SetPreview(true);
+            capture.SetFrameCallback(OnCameraFrame);
+            QElapsedTimer sinceFrame;
+            sinceFrame.start();
+            int seen = 0;
+            while (run.taken < frames && !first->IsGone() && sinceFrame.elapsed() < kNoFrameTimeoutMs) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+                if (run.taken != seen) {
+                    seen = run.taken;
+                    sinceFrame.restart();
+                }
+            }
+            capture.SetFrameCallback(nullptr);
+            capture.SetPreview(false);
+            g_run = nullptr;
+            if (run.taken >= frames) {
+                ok = true;
+            } else {
+                const std::string reason = first->IsGone() ? CaptureDriverError(*first) : std::string();
+                error = name + (reason.empty() ? "" : " (" + reason + ")") + ": " + std::to_string(run.taken) +
+                        " of " + std::to_string(frames) + " frames arrived";
+            }
+            capture.Disconnect();
+        }
+    }
+    // Releases the camera now rather than at exit.
+    InstallCaptureFacility(CreateDriverFacility({}));
+    return ok;
 }

@@ -42,8 +42,12 @@ SceneOptions DemoSceneAt(const DemoSettings& settings, int64_t frameNumber, cons
 const std::string& DemoFontFamily() {
     static const std::string family = [] {
         const QStringList families = QFontDatabase::families();
-        for (const char* f : {"URW Gothic", "URW Gothic L", "DejaVu Serif", "Liberation Serif"})
-            if (families.contains(QString::fromLatin1(f))) return std::string(f);
+        for (const char* f : {"URW Gothic", "URW Gothic L", "DejaVu Serif", "Liberation Serif"}) {
+            // Fontconfig may list a family once per foundry: "URW Gothic [urw]".
+            const QString name = QString::fromLatin1(f);
+            for (const QString& family : families)
+                if (family == name || family.startsWith(name + " [")) return std::string(f);
+        }
         return std::string("serif");
     }();
     return family;
