@@ -27,6 +27,13 @@ public:
     std::vector<std::string> log;
     std::set<std::string> refused;  // requests answered 0 without reaching the facility
 
+    void Clear() {
+        log.clear();
+        connectIndexes.clear();
+        sizes.clear();
+        setFormatSizes.clear();
+        frameCallbacks.clear();
+    }
     int Count(const std::string& request) const { return static_cast<int>(std::count(log.begin(), log.end(), request)); }
 
     CaptureWindowHandle CreateCaptureWindow(const char* name, uint32_t style, int x, int y, int w, int h,
@@ -181,7 +188,7 @@ protected:
         Driver().current = CaptureFormat{width, height, bits, 0};
         CreateWindow(parentWidth, parentHeight);
         ASSERT_NE(cap->ConnectDriver(-1), 0);
-        recorder->log.clear();
+        recorder->Clear();
     }
 
     // The window as drawn over a magenta background.
