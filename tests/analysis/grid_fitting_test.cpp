@@ -1,0 +1,210 @@
+// Grid fitting: the thick lines found in their bands, the crossings, the
+// points by thirds, the grid overlay, the corner test, and the whole grid
+// stage on drawn grids.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "TestFrame.h"
+#include "analysis/FrameAnalyzer.h"
+#include "solver/SolutionHistory.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kGrid = 0x00FFFF;
+
+struct Bench {
+    TestFrame frame;
+    DisplayOptions options;
+    std::unique_ptr<CFrameAnalyzer> analyzer;
+
+    Bench(int w, int h, int bits = 24) : frame(w, h, bits) {
+        options.showGridLines = 0;
+        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.bytes.data(), w, h, &options);
+    }
+    CFrameAnalyzer& a() { return *analyzer; }
+    void Black(int x, int y) { analyzer->monoImage[x + y * frame.width] = 0; }
+    std::set<std::pair<int, int>> PixelsOf(uint32_t colour) const {
+        std::set<std::pair<int, int>> found;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                if (frame.Get(x, y) == colour) found.insert({x, y});
+        return found;
+    }
+};
+
+// An unrotated grid of one-pixel lines in the monochrome image: only the
+// four thick lines of each direction are drawn, at the given columns and
+// rows, each spanning the others. A line at angle 90 found at column c
+// crosses at x = c - 1 (cos 90 degrees is slightly negative), so the
+// crossings lie one pixel left of and below the drawn lines. The frame is
+// wide enough for every line to lie within the searched rows of the table
+// (the outer seventh of the rows at each end is never searched).
+struct LineGrid {
+    int columns[4];
+    int rows[4];
+    int expectedX[10];
+    int expectedY[10];
+};
+
+void DrawLines(Bench& b, const LineGrid& g) {
+    for (int i = 0; i < 4; ++i) {
+        for (int y = g.rows[0]; y <= g.rows[3]; ++y) b.Black(g.columns[i], y);
+        for (int x = g.columns[0]; x <= g.columns[3]; ++x) b.Black(x, g.rows[i]);
+    }
+}
+
+// White strips just outside the drawn lines, as the rectangle stage would
+// report them at angle 90: a strip with rho - rhoOffset = d runs at d - 1,
+// and its corners are (left - 1, low - 1) and so on.
+WhiteRectangle StripsAround(const CFrameAnalyzer& a, int left, int right, int low, int high) {
+    const int o = a.rhoOffset;
+    WhiteRectangle r;
+    r.left = HoughLine{left + o, 90};
+    r.right = HoughLine{right + o, 90};
+    r.low = HoughLine{low + o, 90};
+    r.high = HoughLine{high + o, 90};
+    r.lowLeft = FramePoint{left - 1, low - 1};
+    r.lowRight = FramePoint{right - 1, low - 1};
+    r.highLeft = FramePoint{left - 1, high - 1};
+    r.highRight = FramePoint{right - 1, high - 1};
+    return r;
+}
+
+const LineGrid kGrids[] = {
+    // Crossings at x = 60, 90, 120, 150 and y = 40, 70, 100, 130.
+    {{61, 91, 121, 151},
+     {41, 71, 101, 131},
+     {60, 70, 80, 90, 100, 110, 120, 130, 140, 150},
+     {40, 50, 60, 70, 80, 90, 100, 110, 120, 130}},
+    // 100 and 161 split into 100, 120, 141, 161: the second point is taken
+    // back from the far end.
+    {{101, 162, 223, 284},
+     {41, 71, 101, 131},
+     {100, 120, 141, 161, 181, 202, 222, 242, 263, 283},
+     {40, 50, 60, 70, 80, 90, 100, 110, 120, 130}},
+};
+
+TEST(FitGrid, FindsTheThickLinesAndSplitsTheirDistancesInThirds) {
+    for (const LineGrid& g : kGrids) {
+        Bench b(400, 200);
+        DrawLines(b, g);
+        const WhiteRectangle rect = StripsAround(b.a(), g.columns[0] - 10, g.columns[3] + 11, 33, g.rows[3] + 7);
+        EXPECT_TRUE(b.a().FitGrid(rect));
+        for (int r = 0; r < 10; ++r) {
+            for (int c = 0; c < 10; ++c) {
+                EXPECT_EQ(b.a().gridPoints.at(r, c).x, g.expectedX[c]) << "P(" << r << ", " << c << ")";
+                EXPECT_EQ(b.a().gridPoints.at(r, c).y, g.expectedY[r]) << "P(" << r << ", " << c << ")";
+            }
+        }
+    }
+    Bench b(400, 200);
+    DrawLines(b, kGrids[0]);
+    b.a().FitGrid(StripsAround(b.a(), 51, 162, 33, 138));
+    EXPECT_EQ(b.a().gridPoints.at(1, 1).x, 70);
+    EXPECT_EQ(b.a().gridPoints.at(1, 1).y, 50);
+    EXPECT_EQ(b.a().gridPoints.at(4, 5).x, 110);
+    EXPECT_EQ(b.a().gridPoints.at(4, 5).y, 80);
+}
+
+TEST(FitGrid, GridOverlayIsTwentyStraightSegments) {
+    Bench b(400, 200);
+    b.options.showGridLines = 1;
+    DrawLines(b, kGrids[1]);
+    ASSERT_TRUE(b.a().FitGrid(StripsAround(b.a(), 91, 295, 33, 138)));
+    // Rows from P(r, 0).x while x < P(r, 9).x, columns from P(0, c).y while
+    // y < P(9, c).y: the far end is not drawn.
+    std::set<std::pair<int, int>> expected;
+    for (int r = 0; r < 10; ++r)
+        for (int x = 100; x < 283; ++x) expected.insert({x, kGrids[1].expectedY[r]});
+    for (int c = 0; c < 10; ++c)
+        for (int y = 40; y < 130; ++y) expected.insert({kGrids[1].expectedX[c], y});
+    EXPECT_EQ(b.PixelsOf(kGrid), expected);
+    EXPECT_EQ(b.PixelsOf(kGrid).size() + b.PixelsOf(kWhite).size(), 400u * 200u);
+}
+
+TEST(FitGrid, GridOffTheTopOfTheFrameIsRejectedButStillWritten) {
+    // The top line is missing: its band holds no black pixel, so search 5
+    // gives its first cell, a line far below, and the rows above are placed
+    // beneath the frame.
+    Bench b(400, 200);
+    LineGrid g = kGrids[0];
+    for (int i = 0; i < 4; ++i) {
+        for (int y = g.rows[0]; y <= g.rows[2]; ++y) b.Black(g.columns[i], y);
+        for (int x = g.columns[0]; x <= g.columns[3]; ++x)
+            if (i < 3) b.Black(x, g.rows[i]);
+    }
+    EXPECT_FALSE(b.a().FitGrid(StripsAround(b.a(), 51, 162, 33, 138)));
+    EXPECT_EQ(b.a().gridPoints.at(0, 0).x, 60);
+    EXPECT_EQ(b.a().gridPoints.at(0, 0).y, 40);
+    EXPECT_LT(b.a().gridPoints.at(9, 9).y, 0);
+}
+
+// A printed-looking grid in the frame itself: white paper, nine cells a
+// side, lines of one pixel and thick lines of three at 0, 3, 6 and 9,
+// rotated about the frame's centre (positive degrees rise to the right).
+struct DrawnGrid {
+    double centreX, centreY, cell, degrees;
+    void Ideal(int r, int c, double& x, double& y) const {
+        const double u = (c - 4.5) * cell, v = (r - 4.5) * cell;
+        const double t = degrees * 3.14159265358979323846 / 180.0;
+        x = centreX + u * std::cos(t) - v * std::sin(t);
+        y = centreY + u * std::sin(t) + v * std::cos(t);
+    }
+};
+
+void Draw(TestFrame& f, const DrawnGrid& g) {
+    const double t = g.degrees * 3.14159265358979323846 / 180.0;
+    const double half = 4.5 * g.cell;
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            const double dx = x - g.centreX, dy = y - g.centreY;
+            const double u = dx * std::cos(t) + dy * std::sin(t) + half;
+            const double v = -dx * std::sin(t) + dy * std::cos(t) + half;
+            if (u < -1.5 || v < -1.5 || u > 2 * half + 1.5 || v > 2 * half + 1.5) continue;
+            bool ink = false;
+            for (int i = 0; i <= 9; ++i) {
+                const double width = (i % 3 == 0) ? 1.0 : 0.5;
+                ink = ink || std::fabs(u - i * g.cell) <= width || std::fabs(v - i * g.cell) <= width;
+            }
+            if (ink) f.Set(x, y, 0x101010);
+        }
+    }
+}
+
+TEST(LocateGrid, FindsTheCrossingsOfDrawnGrids) {
+    // Among the equal rows of a thick line the lowest wins, and a crossing
+    // lies a pixel before the rows it was found at: points sit up to about
+    // two pixels below and left of the drawn centres, more when rotated.
+    constexpr double kNear = 3.0;
+    for (double degrees : {0.0, 4.0, -4.0, 7.0, -7.0}) {
+        for (int bits : {24, 32}) {
+            TestFrame frame(320, 240, bits);
+            const DrawnGrid grid{161.0, 121.0, 20.0, degrees};
+            Draw(frame, grid);
+            DisplayOptions options;
+            CFrameAnalyzer a(bits, frame.bytes.data(), frame.width, frame.height, &options);
+            a.ConvertToMono();
+            RotationResult rotation;
+            ASSERT_TRUE(a.DetectRotation(rotation));
+            EXPECT_EQ(rotation.angle, 90 + static_cast<int>(degrees)) << degrees;
+            ASSERT_TRUE(a.LocateGrid(rotation.angle)) << degrees;
+            for (int r = 0; r < 10; ++r) {
+                for (int c = 0; c < 10; ++c) {
+                    double x, y;
+                    grid.Ideal(r, c, x, y);
+                    EXPECT_NEAR(a.gridPoints.at(r, c).x, x, kNear) << degrees << " P(" << r << ", " << c << ")";
+                    EXPECT_NEAR(a.gridPoints.at(r, c).y, y, kNear) << degrees << " P(" << r << ", " << c << ")";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
