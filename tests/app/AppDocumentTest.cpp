@@ -1,0 +1,222 @@
+// The application object: title, the document that holds no data, the
+// recent-file list in the profile, bad profiles and unwritable paths.
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "ViewFixture.h"
+#include "app/AboutDlg.h"
+#include "app/CamlarkApp.h"
+#include "app/CamlarkDoc.h"
+#include "app/Resources.h"
+
+namespace {
+
+class AppDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        ASSERT_TRUE(dir.isValid());
+        profile = dir.filePath("config/ninelight.ini");
+        InstallScriptedDrivers(0);
+    }
+    void TearDown() override {
+        app.reset();
+        InstallCaptureFacility(nullptr);
+    }
+
+    CCamlarkApp& Launch(const QString& document = QString()) {
+        app = std::make_unique<CCamlarkApp>(profile);
+        app->showError = [this](QWidget*, const QString& message) { errors << message; };
+        app->askSavePath = [this](QWidget*, const QString& suggestion) {
+            suggestions << suggestion;
+            return savePath;
+        };
+        app->askOpenPath = [this](QWidget*) { return openPath; };
+        QString error;
+        launched = app->InitInstance(document, &error);
+        launchError = error;
+        return *app;
+    }
+
+    QString MakeFile(const QString& name, const QByteArray& contents = "data") {
+        QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return path;
+    }
+
+    QStringList ProfileRecentFiles() {
+        QSettings settings(profile, QSettings::IniFormat);
+        QStringList files;
+        for (int i = 1; i <= 4; ++i) files << settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        return files;
+    }
+
+    QTemporaryDir dir;
+    QString profile;
+    std::unique_ptr<CCamlarkApp> app;
+    bool launched = false;
+    QString launchError;
+    QStringList errors, suggestions;
+    QString savePath, openPath;
+};
+
+TEST_F(AppDocument, NewDocumentTitleAndTheNewCommand) {
+    CCamlarkApp& a = Launch();
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(a.Frame()->windowTitle(), "Untitled - Ninelight");
+    EXPECT_TRUE(a.Frame()->isVisible());
+    EXPECT_EQ(MainWindow(), a.Frame());
+    openPath = MakeFile("puzzle.cellvue");
+    ASSERT_TRUE(a.Commands().Execute(res::kFileOpen));
+    EXPECT_EQ(a.Frame()->windowTitle(), "puzzle.cellvue - Ninelight");
+    ASSERT_TRUE(a.Commands().Execute(res::kFileNew));
+    EXPECT_EQ(a.Frame()->windowTitle(), "Untitled - Ninelight");
+}
+
+TEST_F(AppDocument, OpenedFilesEnterTheRecentListAndTheProfile) {
+    CCamlarkApp& a = Launch();
+    QStringList paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+        paths << MakeFile(name);
+        openPath = paths.back();
+        ASSERT_TRUE(a.Commands().Execute(res::kFileOpen));
+    }
+    ASSERT_TRUE(a.Commands().Execute(res::kFileOpen));  // e.txt again: stays first
+    const QStringList expected = {paths[4], paths[3], paths[2], paths[1]};
+    EXPECT_EQ(a.RecentFiles().Paths(), expected);
+    EXPECT_EQ(ProfileRecentFiles(), expected);
+    QFile raw(profile);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains("File1="));
+
+    // The entries replace the grey placeholder in the Camera menu.
+    emit a.Frame()->CameraMenu()->aboutToShow();
+    QAction* first = a.Commands().FindAction(res::kFileMru1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_TRUE(first->text().startsWith("&1 "));
+    EXPECT_TRUE(first->text().endsWith("e.txt"));
+
+    // The next run starts with the same list.
+    app.reset();
+    CCamlarkApp& again = Launch();
+    EXPECT_EQ(again.RecentFiles().Paths(), expected);
+    ASSERT_TRUE(again.Commands().Execute(res::kFileMru1 + 2));
+    EXPECT_EQ(again.Frame()->windowTitle(), "c.txt - Ninelight");
+    EXPECT_EQ(again.RecentFiles().Path(0), paths[2]);
+}
+
+TEST_F(AppDocument, RecentEntryOfAVanishedFileIsDroppedWithTheReason) {
+    CCamlarkApp& a = Launch();
+    openPath = MakeFile("gone.txt");
+    a.Commands().Execute(res::kFileOpen);
+    a.Commands().Execute(res::kFileNew);
+    QFile::remove(openPath);
+    ASSERT_TRUE(a.Commands().Execute(res::kFileMru1));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("gone.txt"));
+    EXPECT_EQ(a.RecentFiles().Count(), 0);
+    EXPECT_EQ(a.Frame()->windowTitle(), "Untitled - Ninelight");
+}
+
+TEST_F(AppDocument, CorruptOrUnwritableProfileGivesDefaults) {
+    QDir().mkpath(dir.filePath("config"));
+    QFile corrupt(profile);
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write(QByteArray("\x00\xff[Recent File List\n=\n\x01\x02File1\n", 37));
+    corrupt.close();
+    CCamlarkApp& a = Launch();
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(a.Frame()->windowTitle(), "Untitled - Ninelight");
+    app.reset();
+
+    // A profile whose folder is a file: nothing can be written, nothing breaks.
+    MakeFile("blocked");
+    profile = dir.filePath("blocked/ninelight.ini");
+    CCamlarkApp& b = Launch();
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(b.RecentFiles().Count(), 0);
+    openPath = MakeFile("x.txt");
+    ASSERT_TRUE(b.Commands().Execute(res::kFileOpen));
+    EXPECT_EQ(b.RecentFiles().Count(), 1);
+    b.ExitInstance();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(AppDocument, SaveWritesAnEmptyFileAfterTheDialog) {
+    CCamlarkApp& a = Launch();
+    savePath = dir.filePath("saved.cellvue");
+    ASSERT_TRUE(a.Commands().Execute(res::kFileSave));
+    EXPECT_EQ(suggestions, QStringList({"Untitled"}));
+    QFileInfo saved(savePath);
+    EXPECT_TRUE(saved.exists());
+    EXPECT_EQ(saved.size(), 0);
+    EXPECT_EQ(a.Frame()->windowTitle(), "saved.cellvue - Ninelight");
+    EXPECT_EQ(a.RecentFiles().Path(0), saved.absoluteFilePath());
+    // Its own file again: saved without asking.
+    ASSERT_TRUE(a.Commands().Execute(res::kFileSave));
+    EXPECT_EQ(suggestions.size(), 1);
+}
+
+TEST_F(AppDocument, SavingOverAnOpenedFileAsksFirst) {
+    CCamlarkApp& a = Launch();
+    openPath = MakeFile("mine.txt", "keep me");
+    ASSERT_TRUE(a.Commands().Execute(res::kFileOpen));
+    savePath.clear();  // the user cancels the save dialog
+    ASSERT_TRUE(a.Commands().Execute(res::kFileSave));
+    EXPECT_EQ(suggestions, QStringList({QFileInfo(openPath).absoluteFilePath()}));
+    QFile file(openPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep me");
+}
+
+TEST_F(AppDocument, UnwritablePathShowsThePlatformReasonAndChangesNothing) {
+    CCamlarkApp& a = Launch();
+    savePath = dir.filePath("no-such-folder/out.cellvue");
+    ASSERT_TRUE(a.Commands().Execute(res::kFileSave));
+    ASSERT_EQ(errors.size(), 1);
+    QSaveFile probe(savePath);
+    probe.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(errors[0].endsWith(probe.errorString())) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("out.cellvue"));
+    EXPECT_EQ(a.Frame()->windowTitle(), "Untitled - Ninelight");
+    EXPECT_EQ(a.RecentFiles().Count(), 0);
+    EXPECT_FALSE(QFile::exists(savePath));
+}
+
+TEST_F(AppDocument, DocumentArgumentOpensOrFailsTheStart) {
+    QString path = MakeFile("arg.txt");
+    CCamlarkApp& a = Launch(path);
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(a.Frame()->windowTitle(), "arg.txt - Ninelight");
+    app.reset();
+    Launch(dir.filePath("missing.txt"));
+    EXPECT_FALSE(launched);
+    EXPECT_TRUE(launchError.contains("missing.txt"));
+}
+
+TEST_F(AppDocument, AboutBoxOpensModalAndOkCloses) {
+    CCamlarkApp& a = Launch();
+    QString caption;
+    QStringList texts;
+    OnModalDialog<CAboutDlg>([&](CAboutDlg* about) {
+        caption = about->windowTitle();
+        for (QLabel* label : about->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts << label->text();
+        about->findChild<QPushButton*>(QString::number(res::kIdOk))->click();
+    });
+    ASSERT_TRUE(a.Commands().Execute(res::kAppAbout));
+    EXPECT_EQ(caption, "About Ninelight");
+    EXPECT_TRUE(texts.contains("Ninelight Version 1.0"));
+}
+
+}  // namespace
