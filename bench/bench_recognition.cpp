@@ -1,5 +1,4 @@
-// Speed of reading the 81 cells and of painting the final solution, on a
-// rendered printed puzzle whose grid has been located.
+// Speed of reading the cells and painting the solution on a rendered, located puzzle.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// From a cell's quadrilateral in the monochrome image to its upright work
-// image and the box around its digit.
+// From a cell's quadrilateral in the monochrome image to its work image and digit box.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Reading the 81 cells into the board: extraction, classification, repair of
-// clashing givens, the recognised-digits display and the givens check.
+// Reading the 81 cells: classification, repair, the recognised-digits display, the givens check.
 #include "analysis/FrameAnalyzer.h"
 #include "ocr/CellExtraction.h"
 #include "ocr/DigitClassifier.h"

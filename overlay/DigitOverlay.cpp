@@ -1,5 +1,4 @@
-// Digits painted into a cell's quadrilateral of the frame, and the per-frame
-// solving step with its two solution displays.
+// Digits painted into a cell's quadrilateral, and the per-frame solving step with its displays.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// trunc(k * num / den) for k = k0, k0 + 1, ... by additions instead of a
-// division per step: the per-pixel slopes of cell sampling and glyph drawing.
+// trunc(k * num / den) for successive k by additions: the per-pixel slopes of cells.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// A frame whose monochrome image holds digits painted with the overlay's
-// own glyphs, on a grid of upright cells, for reading them back.
+// Monochrome images of digits painted with the overlay's own glyphs, for reading them back.
 #pragma once
 
 #include "../overlay/OverlayFixture.h"

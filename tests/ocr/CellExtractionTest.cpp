@@ -1,5 +1,4 @@
-// Cell extraction: size and ink tests, row bridging, column cuts, large cells,
-// and the extraction against a plain per-pixel reading of the cell.
+// Cell extraction: size, ink, row bridging, column cuts, large cells, and the plain reading.
 #include <gtest/gtest.h>
 
 #include <algorithm>

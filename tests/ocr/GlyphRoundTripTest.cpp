@@ -1,5 +1,4 @@
-// The overlay's glyphs read back by the cell reader: painting and sampling
-// share one mapping, so a painted digit should be read as itself.
+// The overlay's glyphs read back by the cell reader, which runs the same mapping backwards.
 #include <gtest/gtest.h>
 
 #include "BoardFixture.h"

@@ -1,5 +1,4 @@
-// Reading all 81 cells: row-major reading, the givens check, the recognised
-// digits display, and clashing givens that cannot be told apart.
+// Reading all 81 cells: the givens check, the recognised-digits display, unseparable clashes.
 #include <gtest/gtest.h>
 
 #include <string>

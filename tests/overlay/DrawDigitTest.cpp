@@ -1,5 +1,4 @@
-// Digits painted into a cell: exact glyph placement, size limits, the small
-// font, clipping, the white box, and the drawing against the plain one.
+// Digit drawing: exact placement, size limits, small font, clipping, white box, plain oracle.
 #include <gtest/gtest.h>
 
 #include <random>

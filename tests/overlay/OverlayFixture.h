@@ -1,5 +1,4 @@
-// An analyzer over a small test frame with hand-set grid points, and the
-// digit drawing done the plain way, one division per pixel, as the oracle.
+// Test analyzer over a small frame with hand-set grid points; the plain digit drawing as oracle.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,4 @@
-// The solving step: FinalSolution through the history, the recent and the
-// final solution displays.
+// The solving step: FinalSolution through the history, and the two solution displays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
