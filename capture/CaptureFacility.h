@@ -20,8 +20,8 @@ public:
 
     // capCreateCaptureWindowA. `window` is the widget that becomes the
     // capture window (it is given the name, parent, geometry and, with
-    // WS_VISIBLE, shown); it must outlive the handle or be destroyed through
-    // DestroyCaptureWindow. Returns kNoCaptureWindow on failure.
+    // WS_VISIBLE, shown). The handle ends with DestroyCaptureWindow or with
+    // the widget. Returns kNoCaptureWindow on failure.
     virtual CaptureWindowHandle CreateCaptureWindow(const char* windowName, uint32_t style, int x, int y,
                                                     int width, int height, QWidget* parent, int id,
                                                     QWidget* window) = 0;

@@ -89,12 +89,12 @@ DriverFacility::Window* DriverFacility::Find(CaptureWindowHandle window) const {
     return it->second.get();
 }
 
-DriverFacility::Window* DriverFacility::Live(CaptureWindowHandle window) const {
+DriverFacility::Window* DriverFacility::Live(CaptureWindowHandle window) {
     Window* w = Find(window);
     if (!w || w->driver < 0 || w->gone) return nullptr;
     if (drivers_[w->driver]->IsGone()) {
         w->gone = true;
-        const_cast<DriverFacility*>(this)->UpdatePreviewTimer(*w);
+        UpdatePreviewTimer(*w);
         return nullptr;
     }
     return w;
@@ -389,7 +389,8 @@ int DriverFacility::DlgVideoDisplay(CaptureWindowHandle window) { return ShowDia
 
 void DriverFacility::PaintCaptureWindow(CaptureWindowHandle window, QPainter& painter) {
     Window* w = Find(window);
-    if (!w || w->driver < 0 || !w->hasFrame) return;
+    // A vanished driver's last frame stays on screen.
+    if (!w || w->driver < 0 || !w->hasFrame || w->frameFormat.compression != 0) return;
     const CaptureFormat& f = w->frameFormat;
     const size_t available = std::min<size_t>(w->header.dwBytesUsed, w->frame.size());
     DrawBottomUpFrame(painter, QRect(0, 0, f.width, f.height), w->frame.data(), available, f.width, f.height,

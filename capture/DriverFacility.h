@@ -49,7 +49,7 @@ public:
 private:
     Window* Find(CaptureWindowHandle window) const;
     // The window when its driver is connected and has not vanished.
-    Window* Live(CaptureWindowHandle window) const;
+    Window* Live(CaptureWindowHandle window);
     void ReleaseConnection(Window& w);
     void UpdatePreviewTimer(Window& w);
     bool TakeFrame(Window& w);
