@@ -1,0 +1,101 @@
+// Solver speed: whole puzzle sets and the worst case a frame can meet, for
+// the product solver and the plain one side by side.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "../tests/solver/PlainSudokuSolver.h"
+#include "Puzzles.h"
+#include "solver/SearchOrder.h"
+#include "solver/SudokuSolver.h"
+
+namespace {
+
+// Shuffles draw the same positions for both solvers, so both do the same work.
+std::time_t BenchClock() { return 1700000000; }
+
+// As the camera hands a puzzle over: printed row i becomes board row 8 - i.
+template <typename Solver>
+void LoadBoard(Solver& solver, const std::string& line) {
+    solver.Reset();
+    for (int i = 0; i < 81; ++i) {
+        const char ch = line[i];
+        solver.cells[9 * (8 - i / 9) + i % 9].value = ch >= '1' && ch <= '9' ? ch - '0' : 0;
+    }
+}
+
+template <typename Solver>
+void ResetOrder() {
+    if constexpr (std::is_same_v<Solver, CSudokuSolver>)
+        ResetSearchOrder();
+    else
+        ResetPlainSearchOrder();
+}
+
+// One iteration per puzzle, each puzzle once: the time is per puzzle over
+// the whole set. The search order starts row-major and carries over from
+// puzzle to puzzle, as it does from frame to frame.
+template <typename Solver>
+void SolveSet(benchmark::State& state, const std::vector<std::string>& puzzles) {
+    SetShuffleClock(BenchClock);
+    ResetOrder<Solver>();
+    size_t next = 0;
+    int64_t solved = 0;
+    for (auto _ : state) {
+        Solver solver;
+        LoadBoard(solver, puzzles[next++ % puzzles.size()]);
+        solved += solver.Solve();
+        benchmark::DoNotOptimize(solver.cells);
+    }
+    state.counters["solved"] = benchmark::Counter(static_cast<double>(solved) / state.iterations() * 100);
+    SetShuffleClock(nullptr);
+}
+
+// A hard puzzle that is cut off in all three tries from a row-major order:
+// the longest one frame spends solving. Each iteration starts row-major.
+const std::string& WorstCase() {
+    static const std::string puzzle = LoadPuzzleLines("hard.txt").at(383);
+    return puzzle;
+}
+
+template <typename Solver>
+void SolveWorstCase(benchmark::State& state) {
+    SetShuffleClock(BenchClock);
+    for (auto _ : state) {
+        ResetOrder<Solver>();
+        Solver solver;
+        LoadBoard(solver, WorstCase());
+        const int result = solver.Solve();
+        if (result != 0 || solver.stepCount <= CSudokuSolver::kStepLimit) {
+            state.SkipWithError("the worst-case board was not cut off three times");
+            break;
+        }
+        benchmark::DoNotOptimize(solver.cells);
+    }
+    SetShuffleClock(nullptr);
+}
+
+void RegisterSets() {
+    for (const char* set : {"easy", "medium", "hard", "seventeen"}) {
+        const std::vector<std::string> puzzles = LoadPuzzleLines(std::string(set) + ".txt");
+        if (puzzles.empty()) continue;
+        const auto count = static_cast<benchmark::IterationCount>(puzzles.size());
+        benchmark::RegisterBenchmark((std::string("BM_Solve/") + set).c_str(),
+                                     [puzzles](benchmark::State& s) { SolveSet<CSudokuSolver>(s, puzzles); })
+            ->Iterations(count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_SolvePlain/") + set).c_str(),
+                                     [puzzles](benchmark::State& s) { SolveSet<PlainSudokuSolver>(s, puzzles); })
+            ->Iterations(count)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("BM_SolveWorstCase", SolveWorstCase<CSudokuSolver>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SolvePlainWorstCase", SolveWorstCase<PlainSudokuSolver>)
+        ->Unit(benchmark::kMillisecond);
+}
+
+const bool g_registered = (RegisterSets(), true);
+
+}  // namespace
