@@ -405,3 +405,63 @@ TEST_F(CaptureTest, MouseClicksAreSwallowed) {
     }
     EXPECT_EQ(counting.presses, 0);
 }
+
+namespace {
+CAviCap* g_startedWindow = nullptr;
+int g_startedFrames = 0;
+QSize g_startedSize;
+uint8_t g_firstByte = 0;
+// As the view's frame callback does: the geometry from the window.
+int StartedFrameCallback(CaptureWindowHandle, VIDEOHDR* header) {
+    ++g_startedFrames;
+    g_startedWindow->RefreshFormat();
+    g_startedSize = g_startedWindow->GetFrameSize();
+    g_firstByte = header->lpData[0];
+    header->lpData[0] = 0x55;  // frames may be changed in place
+    return 1;
+}
+}  // namespace
+
+TEST_F(CaptureTest, StartUpOrderDeliversPreviewFramesToTheCallback) {
+    Install(1);
+    Driver().current = CaptureFormat{320, 240, 32, 0};
+    Driver().fillColour = 0x0000AA;
+    CreateWindow(800, 600);
+    g_startedWindow = cap.get();
+    g_startedFrames = 0;
+    ASSERT_NE(cap->ConnectDriver(-1), 0);
+    ASSERT_TRUE(cap->SetPreviewRate(100));
+    ASSERT_TRUE(cap->GetDeviceSummary(&g_deviceSummary));
+    ASSERT_TRUE(cap->SetPreview(true));
+    ASSERT_TRUE(cap->SetFrameCallback(StartedFrameCallback));
+    EXPECT_EQ(g_startedFrames, 0);  // the buffer search's grabs are not forwarded
+
+    facility->PreviewTick(cap->windowHandle);
+    facility->PreviewTick(cap->windowHandle);
+    EXPECT_EQ(g_startedFrames, 2);
+    EXPECT_EQ(g_startedSize, QSize(320, 240));
+    EXPECT_EQ(g_firstByte, 0xAA);
+    EXPECT_EQ(g_lastFrameHeader->lpData[0], 0x55);
+    EXPECT_EQ(g_deviceSummary.bitDepth, 32);
+    EXPECT_EQ(facility->PreviewInterval(cap->windowHandle), 100);
+    g_startedWindow = nullptr;
+}
+
+TEST(ScriptedDrivers, InstallAsTheProcessFacility) {
+    FakeCaptureClock clock;
+    ScriptedDrivers scripted = InstallScriptedDrivers(3);
+    scripted[2].name = "Third";
+    {
+        CAviCap window;
+        ASSERT_TRUE(window.Create(WS_CHILD, QRect(0, 0, 64, 48), nullptr, 1));
+        std::vector<std::string> names;
+        EXPECT_EQ(window.GetDriverList(&names, nullptr), 3);
+        EXPECT_EQ(names[2], "Third");
+        ASSERT_NE(window.ConnectDriver(2), 0);
+        EXPECT_TRUE(scripted[2].IsOpen());
+        EXPECT_TRUE(scripted.facility->IsWindow(window.windowHandle));
+    }
+    EXPECT_FALSE(scripted[2].IsOpen());
+    InstallCaptureFacility(CreateDriverFacility({}));
+    g_lastFrameHeader = nullptr;
+}
