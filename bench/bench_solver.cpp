@@ -34,22 +34,27 @@ void ResetOrder() {
         ResetPlainSearchOrder();
 }
 
-// One iteration per puzzle, each puzzle once: the time is per puzzle over
-// the whole set. The search order starts row-major and carries over from
-// puzzle to puzzle, as it does from frame to frame.
+// One iteration solves the whole set, puzzle after puzzle, with the search
+// order starting row-major and carrying over from puzzle to puzzle as it does
+// from frame to frame; every iteration starts row-major again, so that each
+// does the same work. "per_puzzle" is the time per puzzle over the set.
 template <typename Solver>
 void SolveSet(benchmark::State& state, const std::vector<std::string>& puzzles) {
     SetShuffleClock(BenchClock);
-    ResetOrder<Solver>();
-    size_t next = 0;
     int64_t solved = 0;
     for (auto _ : state) {
-        Solver solver;
-        LoadBoard(solver, puzzles[next++ % puzzles.size()]);
-        solved += solver.Solve();
-        benchmark::DoNotOptimize(solver.cells);
+        ResetOrder<Solver>();
+        for (const std::string& puzzle : puzzles) {
+            Solver solver;
+            LoadBoard(solver, puzzle);
+            solved += solver.Solve();
+            benchmark::DoNotOptimize(solver.cells);
+        }
     }
-    state.counters["solved"] = benchmark::Counter(static_cast<double>(solved) / state.iterations() * 100);
+    const double count = static_cast<double>(puzzles.size());
+    state.counters["per_puzzle"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["solved"] = benchmark::Counter(static_cast<double>(solved) / state.iterations());
     SetShuffleClock(nullptr);
 }
 
@@ -81,15 +86,12 @@ void RegisterSets() {
     for (const char* set : {"easy", "medium", "hard", "seventeen"}) {
         const std::vector<std::string> puzzles = LoadPuzzleLines(std::string(set) + ".txt");
         if (puzzles.empty()) continue;
-        const auto count = static_cast<benchmark::IterationCount>(puzzles.size());
         benchmark::RegisterBenchmark((std::string("BM_Solve/") + set).c_str(),
                                      [puzzles](benchmark::State& s) { SolveSet<CSudokuSolver>(s, puzzles); })
-            ->Iterations(count)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("BM_SolvePlain/") + set).c_str(),
                                      [puzzles](benchmark::State& s) { SolveSet<PlainSudokuSolver>(s, puzzles); })
-            ->Iterations(count)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_SolveWorstCase", SolveWorstCase<CSudokuSolver>)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SolvePlainWorstCase", SolveWorstCase<PlainSudokuSolver>)
