@@ -80,7 +80,50 @@ __attribute__((target("ssse3"))) int32_t GreyRowSsse3(const uint8_t* __restrict 
     return i;
 }
 
+// The same 32 pixels at a time: each 128-bit lane holds 16 pixels, so the
+// in-lane shuffles, unpacks and packs keep them in order.
+template <int Bytes>
+__attribute__((target("avx2"))) int32_t GreyRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                     int32_t n) {
+    static constexpr GatherMasks<Bytes> masks;
+    __m256i gather[3][Bytes];
+    for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < Bytes; ++b)
+            gather[c][b] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[c][b])));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wBlue = _mm256_set1_epi16(77), wGreen = _mm256_set1_epi16(150), wRed = _mm256_set1_epi16(28);
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i block[Bytes];
+        for (int b = 0; b < Bytes; ++b) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + Bytes * i + 16 * b));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + Bytes * (i + 16) + 16 * b));
+            block[b] = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        }
+        __m256i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            channel[c] = _mm256_shuffle_epi8(block[0], gather[c][0]);
+            for (int b = 1; b < Bytes; ++b)
+                channel[c] = _mm256_or_si256(channel[c], _mm256_shuffle_epi8(block[b], gather[c][b]));
+        }
+        // (Lambdas would not inherit this function's target.)
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(channel[0], zero), wBlue),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(channel[1], zero), wGreen)),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(channel[2], zero), wRed)),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(channel[0], zero), wBlue),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(channel[1], zero), wGreen)),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(channel[2], zero), wRed)),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 
 #endif
 
@@ -88,23 +131,30 @@ template <int Bytes>
 void GreyRow(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t n) {
     int32_t done = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (kHaveSsse3) done = GreyRowSsse3<Bytes>(src, dst, n);
+    if (kHaveAvx2) done = GreyRowAvx2<Bytes>(src, dst, n);
+    if (kHaveSsse3) done += GreyRowSsse3<Bytes>(src + Bytes * done, dst + done, n - done);
 #endif
     GreyRowPlain<Bytes>(src, dst, done, n);
 }
 
-void AddRow(uint16_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define NINELIGHT_WIDE_VECTORS
+#endif
+
+NINELIGHT_WIDE_VECTORS void AddRow(uint16_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
     for (int32_t i = 0; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);
 }
 
-void SlideRow(uint16_t* __restrict sums, const uint8_t* __restrict in, const uint8_t* __restrict out,
+NINELIGHT_WIDE_VECTORS void SlideRow(uint16_t* __restrict sums, const uint8_t* __restrict in, const uint8_t* __restrict out,
               int32_t n) {
     for (int32_t i = 0; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + in[i] - out[i]);
 }
 
 // mono[x] becomes 0 where the pixel is more than 2 below its window mean, for
 // x in [first, last); column sums cover x - 5 .. x + 5.
-void ThresholdRow(const uint16_t* __restrict columns, const uint8_t* __restrict grey,
+NINELIGHT_WIDE_VECTORS void ThresholdRow(const uint16_t* __restrict columns, const uint8_t* __restrict grey,
                   uint8_t* __restrict mono, int32_t first, int32_t last) {
     for (int32_t x = first; x < last; ++x) {
         const uint16_t* c = columns + x - kRadius;
