@@ -26,6 +26,10 @@ void PaintDeskTexture(QImage& image, uint32_t seed) {
     const int gw = w / step + 2, gh = h / step + 2;
     std::vector<double> lattice(static_cast<size_t>(gw) * gh);
     for (double& v : lattice) v = 14.0 * unit(rng);
+    // Fine grain, stretched along the rows like wood fibre: one offset per
+    // column and row from a small table.
+    std::vector<int> grain(256);
+    for (int& g : grain) g = static_cast<int>(std::lround(6.0 * unit(rng)));
 
     for (int y = 0; y < h; ++y) {
         QRgb* row = Row(image, y);
@@ -39,8 +43,7 @@ void PaintDeskTexture(QImage& image, uint32_t seed) {
             auto at = [&](int gx, int gy) { return lattice[static_cast<size_t>(gy) * gw + gx]; };
             const double blotch = (at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx) * (1 - ty) +
                                   (at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx) * ty;
-            const double grain = 6.0 * unit(rng) + 4.0 * std::sin(0.35 * y + 0.02 * x);
-            const double v = blotch + grain;
+            const double v = blotch + grain[(y * 7 + x / 16) & 255] + grain[(x * 13 + y * 3) & 255] / 2;
             row[x] = qRgb(Clamp8(92 + v), Clamp8(76 + v), Clamp8(62 + v));
         }
     }
