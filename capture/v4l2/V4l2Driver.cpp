@@ -229,7 +229,9 @@ void V4l2Driver::Requeue(v4l2_buffer& buffer) {
 // Dequeues every filled buffer, keeping only the newest; older ones go
 // straight back to the device. False when the device failed.
 bool V4l2Driver::TakeNewest(v4l2_buffer& newest, bool& have) {
-    for (;;) {
+    // Bounded: a camera refilling buffers as fast as they go back must not
+    // keep the loop going.
+    for (size_t taken = 0; taken < buffers_.size(); ++taken) {
         v4l2_buffer b{};
         b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         b.memory = V4L2_MEMORY_MMAP;
@@ -249,6 +251,7 @@ bool V4l2Driver::TakeNewest(v4l2_buffer& newest, bool& have) {
         newest = b;
         have = true;
     }
+    return true;
 }
 
 bool V4l2Driver::ReadFrame(uint8_t* dst, size_t size) {

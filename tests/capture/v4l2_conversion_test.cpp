@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -21,7 +22,40 @@ void ReferenceYuv(int y, int u, int v, int out[3]) {
     out[2] = clip(r);
 }
 
+// The plain per-pixel formula the fast converter must match byte for byte.
+std::vector<uint8_t> PlainYuyv(const std::vector<uint8_t>& src, uint32_t stride, int w, int h, int bits) {
+    const int bpp = bits / 8;
+    std::vector<uint8_t> dst(size_t(w) * h * bpp);
+    auto clip = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* pair = &src[y * stride + (x / 2) * 4];
+            const int c = 298 * (pair[(x & 1) * 2] - 16), d = pair[1] - 128, e = pair[3] - 128;
+            uint8_t* p = &dst[(size_t(h - 1 - y) * w + x) * bpp];
+            p[0] = clip((c + 516 * d + 128) >> 8);
+            p[1] = clip((c - 100 * d - 208 * e + 128) >> 8);
+            p[2] = clip((c + 409 * e + 128) >> 8);
+            if (bpp == 4) p[3] = 0;
+        }
+    return dst;
+}
+
 }  // namespace
+
+TEST(V4l2Conversion, FastYuyvGivesThePlainFormulasBytes) {
+    std::mt19937 rng(11);
+    std::vector<std::pair<int, int>> sizes = {{640, 480}};
+    for (int w = 1; w <= 40; ++w) sizes.push_back({w, 1 + w % 3});
+    for (auto [w, h] : sizes)
+        for (int bits : {24, 32}) {
+            const uint32_t stride = uint32_t((w + 1) / 2 * 4 + (w % 5) * 2);
+            std::vector<uint8_t> src(stride * h);
+            for (uint8_t& b : src) b = uint8_t(rng());
+            std::vector<uint8_t> fast(size_t(w) * h * bits / 8);
+            ASSERT_TRUE(ConvertToBottomUp(V4L2_PIX_FMT_YUYV, src.data(), src.size(), stride, w, h, fast.data(), bits));
+            ASSERT_EQ(fast, PlainYuyv(src, stride, w, h, bits)) << w << "x" << h << " at " << bits;
+        }
+}
 
 TEST(V4l2Conversion, Bgr24RowsReversedAndPaddingSkipped) {
     const int w = 3, h = 2;
