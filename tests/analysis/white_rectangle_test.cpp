@@ -2,12 +2,14 @@
 // overlays, the squareness test and the history's decay on rejection.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <set>
 #include <utility>
 
+#include "PlainWhiteRectangle.h"
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
@@ -194,6 +196,67 @@ TEST(LocateGrid, TinyAndOddFramesStayInTheirBuffers) {
             }
         }
     }
+}
+
+// A rotated grid of thick and thin lines in the monochrome image, over
+// sparse noise: frames that reach grid fitting as well as frames rejected
+// at every step.
+void RandomGridMono(Bench& b, std::mt19937& rng, double degrees) {
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const double cell = real(3.0, std::max(3.5, std::min(b.W(), b.H()) / 9.5));
+    const double cx = real(0.3, 0.7) * b.W(), cy = real(0.3, 0.7) * b.H();
+    const double t = degrees * 3.14159265358979323846 / 180.0, half = 4.5 * cell;
+    const int noise = static_cast<int>(rng() % 4);
+    for (int y = 0; y < b.H(); ++y) {
+        for (int x = 0; x < b.W(); ++x) {
+            const double u = (x - cx) * std::cos(t) + (y - cy) * std::sin(t) + half;
+            const double v = -(x - cx) * std::sin(t) + (y - cy) * std::cos(t) + half;
+            bool ink = static_cast<int>(rng() % 100) < noise;
+            if (u >= -1.5 && v >= -1.5 && u <= 2 * half + 1.5 && v <= 2 * half + 1.5)
+                for (int i = 0; i <= 9; ++i) {
+                    const double width = i % 3 == 0 ? 1.2 : 0.5;
+                    ink = ink || std::fabs(u - i * cell) <= width || std::fabs(v - i * cell) <= width;
+                }
+            b.Mono(x, y, ink ? 0 : 255);
+        }
+    }
+}
+
+// The fast strip scans against the plain steps: the same result, the same
+// painted frame, the same grid points and the same history.
+TEST(LocateGrid, MatchesThePlainStepsOnRandomFrames) {
+    std::mt19937 rng(1222);
+    int accepted = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int w = 3 + static_cast<int>(rng() % 260);
+        const int h = 3 + static_cast<int>(rng() % 200);
+        const int bits = rng() % 2 ? 24 : 32;
+        const double degrees = std::uniform_real_distribution<double>(-12.0, 12.0)(rng);
+        Bench fast(w, h, bits), plain(w, h, bits);
+        RandomGridMono(fast, rng, degrees);
+        std::memcpy(plain.a().monoImage, fast.a().monoImage, static_cast<size_t>(w) * h);
+        DisplayOptions options;
+        options.showRectSearch = static_cast<int32_t>(rng() % 2);
+        options.showRect = static_cast<int32_t>(rng() % 2);
+        options.showLineSearch = static_cast<int32_t>(rng() % 3 == 0);
+        options.showGridLines = static_cast<int32_t>(rng() % 2);
+        fast.options = plain.options = options;
+        const int angle = i % 10 == 0 ? 60 + static_cast<int>(rng() % 61)
+                                      : 90 + static_cast<int>(std::lround(degrees)) + static_cast<int>(rng() % 3) - 1;
+        ArmHistory();
+        const bool want = PlainLocateGrid(plain.a(), angle);
+        const uint32_t wantCount = g_solutionHistory.slots[0].count;
+        ArmHistory();
+        const bool got = fast.a().LocateGrid(angle);
+        ASSERT_EQ(got, want) << i << ": " << w << "x" << h << " angle " << angle;
+        ASSERT_EQ(g_solutionHistory.slots[0].count, wantCount) << i;
+        ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
+                                 sizeof fast.a().gridPoints.points))
+            << i;
+        ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << i << ": " << w << "x" << h << " angle " << angle;
+        accepted += got;
+    }
+    EXPECT_GT(accepted, 30);  // a good share reaches and passes grid fitting
 }
 
 }  // namespace
