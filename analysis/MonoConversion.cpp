@@ -48,7 +48,7 @@ struct GatherMasks {
 // it is exact in unsigned 16-bit lanes. Returns how many pixels it did.
 template <int Bytes>
 __attribute__((target("ssse3"))) int32_t GreyRowSsse3(const uint8_t* __restrict src, uint8_t* __restrict dst,
-                                                       int32_t n) {
+                                                      int32_t n) {
     static constexpr GatherMasks<Bytes> masks;
     __m128i gather[3][Bytes];
     for (int c = 0; c < 3; ++c)
@@ -64,13 +64,13 @@ __attribute__((target("ssse3"))) int32_t GreyRowSsse3(const uint8_t* __restrict 
         __m128i channel[3];
         for (int c = 0; c < 3; ++c) {
             channel[c] = _mm_shuffle_epi8(block[0], gather[c][0]);
-            for (int b = 1; b < Bytes; ++b) channel[c] = _mm_or_si128(channel[c], _mm_shuffle_epi8(block[b], gather[c][b]));
+            for (int b = 1; b < Bytes; ++b)
+                channel[c] = _mm_or_si128(channel[c], _mm_shuffle_epi8(block[b], gather[c][b]));
         }
         auto grey = [&](__m128i (*unpack)(__m128i, __m128i)) {
-            const __m128i sum = _mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(unpack(channel[0], zero), wBlue),
-                              _mm_mullo_epi16(unpack(channel[1], zero), wGreen)),
-                _mm_mullo_epi16(unpack(channel[2], zero), wRed));
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(unpack(channel[0], zero), wBlue),
+                                                            _mm_mullo_epi16(unpack(channel[1], zero), wGreen)),
+                                              _mm_mullo_epi16(unpack(channel[2], zero), wRed));
             return _mm_srli_epi16(sum, 8);
         };
         const __m128i low = grey([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); });
@@ -83,13 +83,13 @@ __attribute__((target("ssse3"))) int32_t GreyRowSsse3(const uint8_t* __restrict 
 // The same 32 pixels at a time: each 128-bit lane holds 16 pixels, so the
 // in-lane shuffles, unpacks and packs keep them in order.
 template <int Bytes>
-__attribute__((target("avx2"))) int32_t GreyRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict dst,
-                                                     int32_t n) {
+__attribute__((target("avx2"))) int32_t GreyRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t n) {
     static constexpr GatherMasks<Bytes> masks;
     __m256i gather[3][Bytes];
     for (int c = 0; c < 3; ++c)
         for (int b = 0; b < Bytes; ++b)
-            gather[c][b] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[c][b])));
+            gather[c][b] =
+                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(masks.mask[c][b])));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i wBlue = _mm256_set1_epi16(77), wGreen = _mm256_set1_epi16(150), wRed = _mm256_set1_epi16(28);
     int32_t i = 0;
@@ -147,26 +147,25 @@ NINELIGHT_WIDE_VECTORS void AddRow(uint16_t* __restrict sums, const uint8_t* __r
     for (int32_t i = 0; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);
 }
 
-NINELIGHT_WIDE_VECTORS void SlideRow(uint16_t* __restrict sums, const uint8_t* __restrict in, const uint8_t* __restrict out,
-              int32_t n) {
+NINELIGHT_WIDE_VECTORS void SlideRow(uint16_t* __restrict sums, const uint8_t* __restrict in,
+                                     const uint8_t* __restrict out, int32_t n) {
     for (int32_t i = 0; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + in[i] - out[i]);
 }
 
 // mono[x] becomes 0 where the pixel is more than 2 below its window mean, for
 // x in [first, last); column sums cover x - 5 .. x + 5.
 NINELIGHT_WIDE_VECTORS void ThresholdRow(const uint16_t* __restrict columns, const uint8_t* __restrict grey,
-                  uint8_t* __restrict mono, int32_t first, int32_t last) {
+                                         uint8_t* __restrict mono, int32_t first, int32_t last) {
     for (int32_t x = first; x < last; ++x) {
         const uint16_t* c = columns + x - kRadius;
-        const uint16_t window = static_cast<uint16_t>(c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6] +
-                                                      c[7] + c[8] + c[9] + c[10]);
+        const uint16_t window =
+            static_cast<uint16_t>(c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6] + c[7] + c[8] + c[9] + c[10]);
         const uint16_t need = static_cast<uint16_t>(121 * (grey[x] + 3));
         mono[x] &= need <= window ? 0 : 0xFF;
     }
 }
 
-void Threshold(const uint8_t* frame, int32_t bytesPerPixel, int32_t width, int32_t height,
-               uint8_t* mono) {
+void Threshold(const uint8_t* frame, int32_t bytesPerPixel, int32_t width, int32_t height, uint8_t* mono) {
     // Grey values of the 12 rows the window needs (y - 5 .. y + 6), made just
     // before the window reaches them, so they stay in cache.
     constexpr int32_t kRingRows = 2 * kRadius + 2;

@@ -201,7 +201,8 @@ TEST(ConvertToMono, MatchesThePlainConversion) {
             for (int x = 0; x < s.w; ++x) {
                 uint8_t* p = f.Pixel(x, y);
                 if (content == 1) {  // soft noise around one level: many near-threshold pixels
-                    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::clamp(base + pick(-spread, spread), 0, 255));
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = static_cast<uint8_t>(std::clamp(base + pick(-spread, spread), 0, 255));
                 } else if (content == 2) {  // blocks of ink on paper
                     const bool ink = ((x / blockX) + (y / blockY)) % 3 == 0;
                     for (int c = 0; c < 3; ++c) p[c] = ink ? 30 : 220;

@@ -59,7 +59,8 @@ TEST(RunFramePipeline, FramesUnfitForAnalysisStayAsTheyWere) {
         {"padded rows", [](FrameBuffer& f) { f.rowBytes = static_cast<size_t>(f.width) * 3 + 4; }},
         {"null pixels", [](FrameBuffer& f) { f.data = nullptr; }},
         {"one byte short", [](FrameBuffer& f) { f.byteCount -= 1; }},
-        {"beyond 32-bit indices", [](FrameBuffer& f) { f.width = 1 << 20, f.height = 1 << 20, f.byteCount = SIZE_MAX; }},
+        {"beyond 32-bit indices",
+         [](FrameBuffer& f) { f.width = 1 << 20, f.height = 1 << 20, f.byteCount = SIZE_MAX; }},
     };
     DisplayOptions options;
     options.showBlackPixels = options.showWhitePixels = options.showRotation = options.showRect = 1;

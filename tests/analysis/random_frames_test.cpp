@@ -53,7 +53,7 @@ struct RandomFrames {
                 const int cv = std::min(8, std::max(0, static_cast<int>(v)));
                 const int blot = blots[cv * 9 + cu];
                 const double fu = u - cu, fv = v - cv;
-                if (blot == 1) ink |= std::abs(fu - 0.5) < 0.08 && fv > 0.2 && fv < 0.8;   // a stroke
+                if (blot == 1) ink |= std::abs(fu - 0.5) < 0.08 && fv > 0.2 && fv < 0.8;  // a stroke
                 if (blot == 2) ink |= std::abs(fv - 0.5) < 0.08 && fu > 0.25 && fu < 0.75;
                 if (blot == 3) ink |= std::abs(std::hypot(fu - 0.5, fv - 0.5) - 0.25) < 0.07;  // a ring
                 if (blot == 4) ink |= std::abs(fu - fv) < 0.1 && fu > 0.2 && fu < 0.8;
@@ -66,8 +66,9 @@ struct RandomFrames {
         for (int r = 0; r < 10; ++r)
             for (int col = 0; col < 10; ++col) {
                 const double u = col - 4.5, v = r - 4.5;
-                painter.gridPoints.at(r, col) = FramePoint{static_cast<int32_t>(std::lround(cx + cell * (u * c - v * s))),
-                                                           static_cast<int32_t>(std::lround(cy + cell * (u * s + v * c)))};
+                painter.gridPoints.at(r, col) =
+                    FramePoint{static_cast<int32_t>(std::lround(cx + cell * (u * c - v * s))),
+                               static_cast<int32_t>(std::lround(cy + cell * (u * s + v * c)))};
             }
         const std::string& givens = puzzles[Pick(0, static_cast<int>(puzzles.size()) - 1)];
         for (int i = 0; i < 81; ++i)

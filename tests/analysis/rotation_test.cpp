@@ -65,8 +65,7 @@ TEST(DetectRotation, HorizontalLineGivesAngle90AndIsDrawnOneRowBelow) {
         EXPECT_EQ(r.votes, 36);  // columns 106, 109, ..., 211
         // cos 90 is -4.371139e-8 in single precision: every x >= 1 lands on row 119.
         for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x)
-                ASSERT_EQ(f.Get(x, y) == 0x00AA46, y == 119 && x >= 1) << x << ", " << y;
+            for (int x = 0; x < 320; ++x) ASSERT_EQ(f.Get(x, y) == 0x00AA46, y == 119 && x >= 1) << x << ", " << y;
     }
 }
 
