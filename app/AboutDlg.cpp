@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/AppResources.h"
 #include "app/DialogUnits.h"
 #include "app/Resources.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    InitAppResources();
     DialogUnits du;
     setFont(DialogFont());
     setWindowTitle(QStringLiteral("About Ninelight"));

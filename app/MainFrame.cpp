@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "app/AppResources.h"
 #include "app/CommandTable.h"
 #include "app/MenuResource.h"
 #include "app/RecentFileList.h"
@@ -16,6 +17,7 @@
 #include "app/StringTable.h"
 
 CMainFrame::CMainFrame(CCommandTable& commands, QWidget* parent) : QMainWindow(parent), commands_(commands) {
+    InitAppResources();
     setWindowIcon(QIcon(QStringLiteral(":/ninelight/ninelight.png")));
     RegisterCommands();
     CreateMenus();
