@@ -19,7 +19,7 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
     const bool show = options && options->showRotation;
 
     // Rows 3/7 to 4/7 of the smaller side, the middle third of the columns, every third column.
-    const int32_t band = std::min(width, height) / 7;
+    const int32_t band = monoImage ? std::min(width, height) / 7 : 0;  // no image: nothing to sample
     const int32_t xFrom = width / 3;
     const int32_t xTo = width - width / 3;
     for (int32_t y = 3 * band; y < 4 * band; ++y) {
