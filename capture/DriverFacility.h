@@ -41,8 +41,10 @@ public:
     // Whether the window's preview timer runs, and at which interval.
     bool PreviewRunning(CaptureWindowHandle window) const;
     int PreviewInterval(CaptureWindowHandle window) const;
-    // How long GrabFrame waits for a frame before it gives up.
-    static constexpr uint32_t kGrabTimeoutMs = 1000;
+    // How long GrabFrame waits for a frame before it gives up: long enough
+    // for a camera's first frame after it starts streaming, short enough that
+    // the ten grabs of the buffer search on a silent camera end in seconds.
+    static constexpr uint32_t kGrabTimeoutMs = 500;
 
     struct Window;
 
