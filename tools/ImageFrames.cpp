@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -90,6 +91,14 @@ bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame
     if (static_cast<long long>(image.width()) * image.height() > kMaxImagePixels) {
         error = "image too large (at most 100 megapixels)";
         return false;
+    }
+    if (image.hasAlphaChannel()) {
+        // Transparent parts show as paper, as a viewer shows them, not as
+        // the black their colour bytes often hold.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
     }
     frame.width = image.width();
     frame.height = image.height();

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -94,7 +93,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietQtMessages);
     QApplication app(argc, argv);
-    QImageReader::setAllocationLimit(1024);
 
     OutputNames outputs(options.output, options.camera.empty() ? options.images.size() : 1);
     if (!outputs.Prepare(error)) {

@@ -203,6 +203,34 @@ TEST_F(SolveTool, OutputWithSeveralImagesNamesAFolder) {
     EXPECT_FALSE(QImage(folder + "/blank.png").isNull());
 }
 
+TEST_F(SolveTool, TransparentPaperReadsAsWhite) {
+    // Paper cleared to transparent black: only compositing onto white keeps
+    // the page readable.
+    QImage page = QImage(Path("puzzle.png")).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) > 200) page.setPixel(x, y, 0);
+    ASSERT_TRUE(page.save(Path("transparent.png")));
+    const ToolRun r = Solve({"--json", Path("transparent.png")});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromStdString(solution_)));
+}
+
+TEST_F(SolveTool, DemoCameraFramesGiveOneJsonLineAndAPicture) {
+    const QString out = Path("demo.png");
+    const ToolRun r = Solve({"--camera", "demo", "--frames", "3", "--json", "-o", out});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err.toStdString();
+    const QStringList lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1) << r.out.toStdString();
+    const auto m = kJsonLine.match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(m.captured(1), "demo");
+    const QImage picture(out);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), m.captured(2).toInt());
+    EXPECT_EQ(picture.height(), m.captured(3).toInt());
+}
+
 TEST_F(SolveTool, CameraSourceThatCannotOpenExitsTwo) {
     const ToolRun r = Solve({"--camera", "none", "--frames", "2", "--json"});
     EXPECT_EQ(r.status, 2);
