@@ -229,6 +229,16 @@ TEST_F(DiscoveryTest, AGrabThatWaitsEndsTheBufferSearch) {
     EXPECT_EQ(Positions(kBuffers), (std::vector<int>{0, 50, 60, 100}));
 }
 
+TEST_F(DiscoveryTest, GrabsWhoseFrameNeverArrivesGoOn) {
+    ConnectScripted(640, 480, 24, [](ScriptedCaptureDriver& d) { d.frameReady = false; });
+    const uint32_t start = clock.now;
+    cap->SearchBuffers();
+    EXPECT_EQ(recorder->Count("GrabFrame"), 10);
+    EXPECT_EQ(g_grabLatencyMs, 0u);
+    EXPECT_EQ(Positions(kBuffers).back(), 100);
+    EXPECT_LT(clock.now - start, 11 * DriverFacility::kGrabTimeoutMs);  // ends in bounded time
+}
+
 TEST_F(DiscoveryTest, BufferSearchWithoutTheTimingCallback) {
     ConnectScripted(640, 480, 24, [](ScriptedCaptureDriver&) {});
     recorder->refused.insert("SetCallbackFrame");
