@@ -23,7 +23,7 @@ SceneOptions DemoSceneAt(const DemoSettings& settings, int64_t frameNumber, cons
     o.bold = true;
     o.onDesk = false;
     o.gridFraction = 0.7;
-    o.noise = 3;
+    o.noise = 1.5;
     o.seed = uint32_t(frameNumber) * 2654435761u + 1;
     if (!settings.drifting) {
         o.rotationDegrees = 2;

@@ -155,7 +155,13 @@ __attribute__((target("avx2"))) void YuyvSixteenAvx2(const uint8_t* s, uint8_t* 
     }
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+bool HaveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();  // may run before libgcc's own initialiser
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
 #endif
 
 template <int Bytes>
@@ -163,7 +169,7 @@ void YuyvRow(const uint8_t* s, int width, uint8_t* d) {
     const YuvTables& t = Tables();
     int pairs = width / 2;
 #if defined(__SSE2__)
-    if (kHaveAvx2 && pairs >= 8) {
+    if (pairs >= 8 && HaveAvx2()) {
         const int groups = pairs / 8;
         YuyvSixteenAvx2<Bytes>(s, d, groups);
         pairs -= 8 * groups;
