@@ -183,4 +183,21 @@ TEST(DrawDigit, MatchesThePlainDrawingOnVariedCells) {
     }
 }
 
+TEST(DrawDigit, CellsWiderThanTheSlopeTableMatchThePlainDrawing) {
+    std::mt19937 rng(5);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 20; ++round) {
+        Canvas canvas(220, 80, 24, 0x808080);
+        TestFrame expected(220, 80, 24, 0x808080);
+        canvas.options.showWhitePixels = round % 2;
+        const int ax = uniform(-1000, 100), ay = uniform(-20, 20), wt = uniform(1020, 1300);
+        canvas.SetCell(0, 0, {ax, ay}, {ax + wt, ay + uniform(-40, 40)}, {ax + uniform(-10, 10), ay + 60},
+                       {ax + uniform(8, 1300), ay + 60});
+        canvas.analyzer->DrawDigit(0, 0, kBlue, 1 + round % 9);
+        ReferenceDrawDigit(expected, canvas.analyzer->gridPoints, 0, 0, kBlue, 1 + round % 9, false,
+                           canvas.options.showWhitePixels);
+        ASSERT_EQ(expected.bytes, canvas.frame.bytes) << "round " << round;
+    }
+}
+
 }  // namespace
