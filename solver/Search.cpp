@@ -138,36 +138,36 @@ int CSudokuSolver::Search(int depth) {
     };
 
     Level* level = first;
-    level->untried = static_cast<uint16_t>(level->candidates & ~(*level->row | *level->col | *level->box));
+    uint16_t untried = static_cast<uint16_t>(level->candidates & ~(*level->row | *level->col | *level->box));
     enter(level);
     for (;;) {
-        const uint16_t untried = level->untried;
-        if (untried == 0) {
-            // Every digit tried: the cell stays empty; back to the previous one.
-            if (level == first) break;
-            --level;
-            *level->row &= ~level->placed;
-            *level->col &= ~level->placed;
-            *level->box &= ~level->placed;
-            continue;
+        while (untried != 0) {
+            const uint16_t bit = untried & -untried;
+            untried ^= bit;
+            if (!advance(level->nextCost)) continue;
+            const uint16_t nextUntried = level->nextBase & ~(bit & level->nextPeer);
+            if (nextUntried == 0) continue;  // the next position fails at once
+            level->placed = bit;
+            if (level == last) {
+                for (Level* l = first; l <= last; ++l) cells[l->index].value = std::countr_zero(l->placed);
+                stepCount = steps;
+                return 1;
+            }
+            *level->row |= bit;
+            *level->col |= bit;
+            *level->box |= bit;
+            level->untried = untried;
+            ++level;
+            untried = nextUntried;
+            enter(level);
         }
-        const uint16_t bit = untried & -untried;
-        level->untried = untried ^ bit;
-        if (!advance(level->nextCost)) continue;
-        const uint16_t nextUntried = level->nextBase & ~(bit & level->nextPeer);
-        if (nextUntried == 0) continue;  // the next position fails at once
-        level->placed = bit;
-        if (level == last) {
-            for (Level* l = first; l <= last; ++l) cells[l->index].value = std::countr_zero(l->placed);
-            stepCount = steps;
-            return 1;
-        }
-        *level->row |= bit;
-        *level->col |= bit;
-        *level->box |= bit;
-        ++level;
-        level->untried = nextUntried;
-        enter(level);
+        // Every digit tried: the cell stays empty; back to the previous one.
+        if (level == first) break;
+        --level;
+        *level->row &= ~level->placed;
+        *level->col &= ~level->placed;
+        *level->box &= ~level->placed;
+        untried = level->untried;
     }
     stepCount = steps;
     return 0;

@@ -17,10 +17,10 @@ namespace {
 
 // The sanitizer build runs a sample of each set; the normal build runs all.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kPuzzlesPerSet = 40;
+constexpr size_t kPuzzlesPerSet = 100;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr size_t kPuzzlesPerSet = 40;
+constexpr size_t kPuzzlesPerSet = 100;
 #else
 constexpr size_t kPuzzlesPerSet = SIZE_MAX;
 #endif
