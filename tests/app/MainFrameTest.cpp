@@ -1,6 +1,8 @@
 // The main frame: frame-time figures and pane, menu texts, status bar,
 // title, status-bar prompts.
 #include <QAction>
+#include <QApplication>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,15 +99,29 @@ TEST(MainFrame, MenuHasEveryItemWithItsText) {
     EXPECT_FALSE(popups[0]->menu()->actions()[7]->isEnabled());  // the grey "Recent File"
 }
 
-TEST(MainFrame, StatusPromptsOfTheMenuItems) {
+TEST(MainFrame, HighlightedItemsShowTheirPromptInTheMessagePane) {
     CCommandTable commands;
     CMainFrame frame(commands);
-    EXPECT_EQ(commands.FindAction(res::kShowGridLines)->statusTip(), "Display the sudoku grid lines 10x10.");
-    EXPECT_EQ(commands.FindAction(res::kAutosize)->statusTip(), "Autosize capute window");
-    EXPECT_EQ(commands.FindAction(res::kAppExit)->statusTip(), "Quit the application");
-    // No prompt: the message pane goes blank rather than back to "Ready".
-    EXPECT_EQ(commands.FindAction(res::kPause)->statusTip().trimmed(), "");
-    EXPECT_FALSE(commands.FindAction(res::kPause)->statusTip().isEmpty());
+    frame.show();
+    const struct {
+        unsigned id;
+        const char* shown;
+    } cases[] = {
+        {res::kShowGridLines, "Display the sudoku grid lines 10x10."},
+        {res::kAutosize, "Autosize capute window"},
+        {res::kAppExit, "Quit the application"},
+        {res::kAppAbout, "Display program information, version number and copyright"},
+        {res::kPause, ""},  // no prompt: the pane goes blank, not back to "Ready"
+    };
+    for (const auto& c : cases) {
+        commands.FindAction(c.id)->showStatusText(&frame);
+        EXPECT_EQ(frame.statusBar->currentMessage().trimmed().toStdString(), c.shown) << c.id;
+        EXPECT_FALSE(frame.statusBar->currentMessage().isEmpty()) << c.id;
+    }
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(&frame, &leave);  // the menu closes
+    EXPECT_TRUE(frame.statusBar->currentMessage().isEmpty());
+    EXPECT_EQ(frame.MessagePane()->text(), "Ready");
 }
 
 TEST(MainFrame, StatusBarCommandShowsHidesAndChecks) {
