@@ -122,8 +122,15 @@ __attribute__((target("avx2"))) int32_t GreyRowAvx2(const uint8_t* __restrict sr
     return i;
 }
 
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Static initialisers may run before the runtime's own processor detection.
+const bool kHaveSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 #endif
 
