@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ocr/CellExtraction.h"
+#include "ocr/DigitClassifier.h"
 
 namespace {
 
@@ -117,7 +118,12 @@ TEST(CellExtraction, CellsUnder8WideOr12HighStayEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        EXPECT_EQ(c.read, Extract(black, Upright(5, 5, c.w, c.h)).read);
+        const Reading r = Extract(black, Upright(5, 5, c.w, c.h));
+        EXPECT_EQ(c.read, r.read);
+        if (!r.read) continue;
+        SolverCell cell{};
+        DigitClassifier::Classify(r.image, r.low, r.high, cell);
+        EXPECT_NE(0, cell.value);
     }
 }
 
