@@ -108,7 +108,7 @@ bool ExtractCellDigit(const MonoView& mono, const CellQuad& cell, CellImage& ima
 
     // 3. Sampling, one sample per frame pixel; the sample row follows the a-b
     // slope, the same for every row, so its offsets are taken once. A cell
-    // larger than the image is read as the 100 x 100 square in its middle,
+    // larger than the work image is read as the 100 x 100 square in its middle,
     // where the digit is.
     image.Clear();
     const int64_t rowSkip = std::max<int64_t>(hm - kCellImageSize, 0) / 2;
@@ -130,8 +130,8 @@ bool ExtractCellDigit(const MonoView& mono, const CellQuad& cell, CellImage& ima
         const int64_t x0 = a.x + ((y - a.y) * (c.x - a.x)) / h + 2 + colSkip;
         uint8_t* out = image.pixels[n];
         if (x0 >= 0 && x0 + columns <= mono.width && y + riseLow >= 0 && y + riseHigh < mono.height) {
-            const uint8_t* base = mono.pixels + y * mono.width + x0;
-            for (int64_t m = 0; m < columns; ++m) out[m] = base[offset[m]] == 0 ? 0 : 255;
+            const int64_t base = y * mono.width + x0;
+            for (int64_t m = 0; m < columns; ++m) out[m] = mono.pixels[base + offset[m]] == 0 ? 0 : 255;
         } else {
             for (int64_t m = 0; m < columns; ++m)
                 if (IsBlack(mono, x0 + m, y + rise[m])) out[m] = 0;
