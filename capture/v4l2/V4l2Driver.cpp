@@ -1,6 +1,7 @@
 // The V4L2 capture driver: open, format, streaming and the newest frame.
 #include "capture/v4l2/V4l2Driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
