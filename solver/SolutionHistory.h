@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// Qt defines `slots` as a keyword macro; keep the field's name intact when
+// this header follows Qt headers.
+#pragma push_macro("slots")
+#undef slots
+
 class CSolutionHistory {
 public:
     struct Slot {
@@ -23,6 +28,8 @@ public:
     Slot slots[12];
     int addCount;
 };
+
+#pragma pop_macro("slots")
 
 // The process-wide history; cleared before the first frame.
 extern CSolutionHistory g_solutionHistory;
