@@ -34,15 +34,16 @@ void CSudokuSolver::BuildSearchOrder() {
     g_searchOrderFilled = true;
 }
 
-// The search visits positions depth + 1 .. 80 one call each, a call per
-// position and per digit tried, and counts a step for every call below 81.
-// Here the recursion is unrolled into a loop over the empty positions only:
-// moving from one empty position to the next costs as many steps as the
-// calls in between would (the filled positions, then the empty one), and a
-// move that would pass the limit fails with the count the first failing call
-// leaves behind. Digits are tried in ascending order, skipping cleared
-// candidates and digits the row, column or box already holds, exactly as
-// the call-per-position search does.
+// The search is one call per position and per digit tried, each call below
+// position 81 counting a step (the plain solver of the tests does exactly
+// that). Here the recursion is a loop over the empty positions only: moving
+// from one empty position to the next costs as many steps as the calls in
+// between would (the filled positions, then the empty one), and a move that
+// would pass the limit fails with the count the first failing call leaves
+// behind. Digits are tried in ascending order, skipping cleared candidates
+// and digits the row, column or box already holds, as the calls do; a digit
+// that leaves the next empty position without any digit costs its move and
+// is not placed at all.
 namespace {
 
 // One empty position of the search: its houses' masks, its candidates, and

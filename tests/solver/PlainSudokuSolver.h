@@ -1,4 +1,4 @@
-// The solver written plainly, step by step as its behaviour is described: the
+// The solver written plainly, one step after another with no shortcuts: the
 // oracle the fast product solver is compared with (tests and benchmarks).
 #pragma once
 
