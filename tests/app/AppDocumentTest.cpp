@@ -132,7 +132,8 @@ TEST_F(AppDocument, CorruptOrUnwritableProfileGivesDefaults) {
     QDir().mkpath(dir.filePath("config"));
     QFile corrupt(profile);
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-    corrupt.write(QByteArray("\x00\xff[Recent File List\n=\n\x01\x02File1\n", 37));
+    static const char garbage[] = "\x00\xff[Recent File List\n=\n\x01\x02File1\n";
+    corrupt.write(garbage, sizeof garbage - 1);
     corrupt.close();
     CCamlarkApp& a = Launch();
     ASSERT_TRUE(launched);
