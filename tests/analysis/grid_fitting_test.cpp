@@ -146,6 +146,59 @@ TEST(FitGrid, GridOffTheTopOfTheFrameIsRejectedButStillWritten) {
     EXPECT_LT(b.a().gridPoints.at(9, 9).y, 0);
 }
 
+// The corner test on grids with a border tilted by 4 degrees (x growing with
+// y), so that its crossings lie where no pixel of it can be: beyond the
+// frame. Tall frames keep every line within the searched rows.
+void TiltedBorder(Bench& b, int x0, int fromY) {
+    const double slope = std::tan(4 * 3.14159265358979323846 / 180.0);
+    for (int y = fromY; y < b.frame.height; ++y) {
+        const int x = static_cast<int>(std::lround(x0 + slope * (y - fromY)));
+        if (x >= 0 && x < 200) b.Black(x, y);  // the same drawing in every frame width
+    }
+}
+
+TEST(FitGrid, TopRightCornerAtTheFrameWidthIsRejected) {
+    // Columns 61, 101, 141 and a right border leaving the frame near the top;
+    // rows 41, 81, 121, 161. P(9, 9) lands on x = 200 in frames 200 and 201 wide.
+    for (int width : {200, 201}) {
+        Bench b(width, 300);
+        for (int c : {61, 101, 141})
+            for (int y = 41; y <= 161; ++y) b.Black(c, y);
+        for (int r : {41, 81, 121, 161})
+            for (int x = 61; x < 200; ++x) b.Black(x, r);
+        TiltedBorder(b, 194, 41);
+        WhiteRectangle rect = StripsAround(b.a(), 51, 199, 33, 168);
+        const bool accepted = b.a().FitGrid(rect);
+        EXPECT_EQ(b.a().gridPoints.at(9, 9).x, 200);
+        EXPECT_EQ(b.a().gridPoints.at(9, 9).y, 160);
+        EXPECT_EQ(accepted, width == 201) << width;
+    }
+}
+
+TEST(FitGrid, BottomRightCornerLeftOfTheFrameIsNotTested) {
+    // The right strip's band lies at the left edge, where a tilted border
+    // enters the frame; its crossing with the lowest row is at x = -3. Only
+    // the y and the upper bound of the x of P(0, 9) are tested.
+    Bench b(200, 300);
+    for (int y = 41; y <= 161; ++y) b.Black(141, y);
+    for (int r : {41, 81, 121, 161})
+        for (int x = 0; x < 200; ++x) b.Black(x, r);
+    TiltedBorder(b, -3, 41);
+    const int o = b.a().rhoOffset;
+    WhiteRectangle rect;
+    rect.left = HoughLine{150 + o, 90};
+    rect.right = HoughLine{5 + o, 90};
+    rect.low = HoughLine{33 + o, 90};
+    rect.high = HoughLine{168 + o, 90};
+    rect.lowLeft = FramePoint{50, 32};
+    rect.highLeft = FramePoint{50, 167};
+    rect.lowRight = FramePoint{198, 120};  // the border is sampled from y 138 to 271
+    rect.highRight = FramePoint{198, 290};
+    EXPECT_TRUE(b.a().FitGrid(rect));
+    EXPECT_EQ(b.a().gridPoints.at(0, 9).x, -3);
+    EXPECT_GE(b.a().gridPoints.at(0, 9).y, 0);
+}
+
 // A printed-looking grid in the frame itself: white paper, nine cells a
 // side, lines of one pixel and thick lines of three at 0, 3, 6 and 9,
 // rotated about the frame's centre (positive degrees rise to the right).
