@@ -2,6 +2,8 @@
 #include "app/Profile.h"
 
 #include <QDir>
+#include <QIODevice>
+#include <QMap>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -9,6 +11,50 @@
 namespace {
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kSettingsSection = QStringLiteral("Settings");
+
+// A plain INI: section names stand in the file as they are named ("[Recent
+// File List]", where Qt's own INI form would write %20 for each blank).
+// Values are single lines of text; lines that are neither a section nor a
+// key=value pair are skipped.
+bool ReadPlainIni(QIODevice& device, QSettings::SettingsMap& map) {
+    QString section;
+    while (!device.atEnd()) {
+        QString line = QString::fromUtf8(device.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || section.isEmpty()) continue;
+        QString key = line.left(equals).trimmed();
+        if (!key.contains(QLatin1Char('/'))) map.insert(section + QLatin1Char('/') + key, line.mid(equals + 1).trimmed());
+    }
+    return true;
+}
+
+bool WritePlainIni(QIODevice& device, const QSettings::SettingsMap& map) {
+    QMap<QString, QStringList> sections;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        int slash = it.key().indexOf(QLatin1Char('/'));
+        if (slash <= 0) continue;
+        QString value = it.value().toString();
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        sections[it.key().left(slash)].append(it.key().mid(slash + 1) + QLatin1Char('=') + value);
+    }
+    QByteArray text;
+    for (auto it = sections.constBegin(); it != sections.constEnd(); ++it) {
+        if (!text.isEmpty()) text += '\n';
+        text += '[' + it.key().toUtf8() + "]\n";
+        for (const QString& line : it.value()) text += line.toUtf8() + '\n';
+    }
+    return device.write(text) == text.size();
+}
+
+QSettings::Format PlainIniFormat() {
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), ReadPlainIni, WritePlainIni);
+    return format;
+}
 }  // namespace
 
 QString ProfilePath() {
@@ -18,7 +64,7 @@ QString ProfilePath() {
 
 ProfileSettings LoadProfile(const QString& path, int recentFileCount) {
     ProfileSettings settings;
-    QSettings store(path, QSettings::IniFormat);
+    QSettings store(path, PlainIniFormat());
     if (store.status() != QSettings::NoError) return settings;
     store.beginGroup(kRecentSection);
     for (int i = 1; i <= recentFileCount; ++i) {
@@ -34,7 +80,7 @@ ProfileSettings LoadProfile(const QString& path, int recentFileCount) {
 
 bool SaveProfile(const QString& path, const ProfileSettings& settings, int recentFileCount) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSettings store(path, QSettings::IniFormat);
+    QSettings store(path, PlainIniFormat());
     store.beginGroup(kRecentSection);
     for (int i = 1; i <= recentFileCount; ++i) {
         QString key = QStringLiteral("File%1").arg(i);

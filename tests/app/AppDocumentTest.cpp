@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -13,6 +12,7 @@
 #include "app/AboutDlg.h"
 #include "app/CamlarkApp.h"
 #include "app/CamlarkDoc.h"
+#include "app/Profile.h"
 #include "app/Resources.h"
 
 namespace {
@@ -52,12 +52,7 @@ protected:
         return path;
     }
 
-    QStringList ProfileRecentFiles() {
-        QSettings settings(profile, QSettings::IniFormat);
-        QStringList files;
-        for (int i = 1; i <= 4; ++i) files << settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
-        return files;
-    }
+    QStringList ProfileRecentFiles() { return LoadProfile(profile, 4).recentFiles; }
 
     QTemporaryDir dir;
     QString profile;
@@ -93,9 +88,12 @@ TEST_F(AppDocument, OpenedFilesEnterTheRecentListAndTheProfile) {
     const QStringList expected = {paths[4], paths[3], paths[2], paths[1]};
     EXPECT_EQ(a.RecentFiles().Paths(), expected);
     EXPECT_EQ(ProfileRecentFiles(), expected);
+    // Section and keys stand in the file as they are named.
     QFile raw(profile);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(raw.readAll().contains("File1="));
+    const QByteArray text = raw.readAll();
+    EXPECT_TRUE(text.startsWith("[Recent File List]\nFile1=" + expected[0].toUtf8() + "\nFile2=")) << text.data();
+    EXPECT_TRUE(text.contains("File4=" + expected[3].toUtf8() + "\n"));
 
     // The entries replace the grey placeholder in the Camera menu.
     emit a.Frame()->CameraMenu()->aboutToShow();
@@ -218,6 +216,22 @@ TEST_F(AppDocument, AboutBoxOpensModalAndOkCloses) {
     ASSERT_TRUE(a.Commands().Execute(res::kAppAbout));
     EXPECT_EQ(caption, "About Ninelight");
     EXPECT_TRUE(texts.contains("Ninelight Version 1.0"));
+}
+
+TEST(Profile, ReadsItsSectionsAndSkipsWhatItCannotRead) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("ninelight.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("junk line\n[Settings]\nPreviewPages=3\n=x\n[Recent File List]\nFile2=/b\nFile1=/a\n"
+               "File1=/a\nFile9=/z\n[Other]\nFile3=/c\n");
+    file.close();
+    ProfileSettings read = LoadProfile(path, 4);
+    EXPECT_EQ(read.recentFiles, QStringList({"/a", "/b"}));
+    EXPECT_EQ(read.previewPages, 3);
+    ASSERT_TRUE(SaveProfile(path, read, 4));
+    EXPECT_EQ(LoadProfile(path, 4).recentFiles, read.recentFiles);
+    EXPECT_FALSE(SaveProfile(dir.filePath("ninelight.ini/inside.ini"), read, 4));
 }
 
 }  // namespace
