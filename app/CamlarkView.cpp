@@ -152,11 +152,18 @@ void ReportStartupProgress(const char* text, int position) {
 }
 
 void CCamlarkView::timerEvent(QTimerEvent* event) {
-    if (startupTimer_ != 0 && event->timerId() == startupTimer_) {
+    // Qt numbers its timers itself; the view's own numbers stand for them.
+    if (startupTimer_ != 0 && event->timerId() == startupTimer_)
+        OnTimer(kStartupTimerId);
+    else if (deviceTimer_ != 0 && event->timerId() == deviceTimer_)
+        OnTimer(kDeviceCheckTimerId);
+}
+
+void CCamlarkView::OnTimer(int timerId) {
+    if (timerId == kStartupTimerId)
         OnStartup();
-    } else if (deviceTimer_ != 0 && event->timerId() == deviceTimer_) {
+    else if (timerId == kDeviceCheckTimerId)
         CheckDevice();
-    }
 }
 
 void CCamlarkView::OnStartup() {

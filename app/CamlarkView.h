@@ -43,7 +43,8 @@ public:
     // Repaints when the camera stops (or starts again) answering.
     void CheckDevice();
 
-    // The start-up sequence (timer 77).
+    // Timer 77 runs the start-up sequence once; timer 78 checks the camera.
+    void OnTimer(int timerId);
     void OnStartup();
     bool StartupPending() const { return startupTimer_ != 0; }
 
@@ -56,6 +57,7 @@ public:
 
     static constexpr int kStartupTimerId = 77;
     static constexpr int kStartupDelayMs = 200;
+    static constexpr int kDeviceCheckTimerId = 78;
     static constexpr int kDeviceCheckMs = 1000;
 
 protected:
