@@ -8,7 +8,6 @@
 #include "BenchFrames.h"
 #include "analysis/FrameAnalyzer.h"
 #include "overlay/FinalSolution.h"
-#include "solver/SolutionHistory.h"
 
 namespace {
 
@@ -47,12 +46,26 @@ void BM_ReadAllCells(benchmark::State& state, int width, int height) {
     state.SetLabel(std::to_string(puzzle.Givens()) + " givens" + (accepted ? ", accepted" : ", rejected"));
 }
 
+// The bench puzzle's solution, board rows bottom-up as the grid's.
+bool SolveBenchPuzzle(int solution[81]) {
+    CSudokuSolver solver;
+    solver.Reset();
+    for (int i = 0; i < 81; ++i) {
+        const char given = kBenchPuzzle[i];
+        solver.cells[9 * (8 - i / 9) + i % 9].value = given >= '1' && given <= '9' ? given - '0' : 0;
+    }
+    if (!solver.Solve()) return false;
+    solver.CopyValues(solution);
+    return true;
+}
+
 void BM_DrawFinalSolution(benchmark::State& state, int width, int height) {
     LocatedPuzzle puzzle(width, height);
-    g_solutionHistory.Clear();
-    std::fill(FinalSolution, FinalSolution + 81, 0);
-    if (!puzzle.located || !puzzle.analyzer->ReadAllCells() || !puzzle.analyzer->SolvePuzzle()) {
-        state.SkipWithError("puzzle not solved");
+    puzzle.options.showFinalSolution = 1;
+    int saved[81];
+    std::copy(FinalSolution, FinalSolution + 81, saved);
+    if (!puzzle.located || !SolveBenchPuzzle(FinalSolution)) {
+        state.SkipWithError("grid not located");
         return;
     }
     // Painting the same digits again leaves the frame as it was, so every
@@ -61,8 +74,7 @@ void BM_DrawFinalSolution(benchmark::State& state, int width, int height) {
         puzzle.analyzer->DrawFinalSolution();
         benchmark::ClobberMemory();
     }
-    g_solutionHistory.Clear();
-    std::fill(FinalSolution, FinalSolution + 81, 0);
+    std::copy(saved, saved + 81, FinalSolution);
 }
 
 // Names as BM_<stage>/<width>x<height>.
