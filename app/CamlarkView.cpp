@@ -232,7 +232,7 @@ void CCamlarkView::OnDraw(QPainter& painter) {
     if (IsReady()) {
         painter.setPen(QColor(128, 0, 0));
         painter.setBackgroundMode(Qt::TransparentMode);
-        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
         const int lineWidth = std::max(0, width() - 2);
         painter.drawText(QRect(2, 2, lineWidth, 16), flags, StatusText());
         painter.drawText(QRect(2, 18, lineWidth, 16), flags, QStringLiteral("Press space for pause"));
