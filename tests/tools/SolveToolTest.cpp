@@ -178,19 +178,32 @@ TEST_F(SolveTool, HelpPrintsTheUsage) {
     EXPECT_TRUE(r.out.contains("--camera SOURCE"));
 }
 
-TEST_F(SolveTool, OutputWritesTheLastFrameAsPng) {
-    const QString out = Path("solved.png");
-    ASSERT_EQ(Solve({"--options", "showFinalSolution", "-o", out, Path("puzzle.png")}).status, 0);
-    const QImage written(out), input(Path("puzzle.png"));
-    ASSERT_FALSE(written.isNull());
-    ASSERT_EQ(written.size(), input.size());
-    // The solution digits are painted in 0x070746 into the picture, top row first.
-    int painted = 0;
-    for (int y = 0; y < written.height(); ++y)
-        for (int x = 0; x < written.width(); ++x) painted += (written.pixel(x, y) & 0xFFFFFF) == 0x070746;
-    EXPECT_GT(painted, 500);
+// Pixels of one overlay colour in a written picture.
+int CountColour(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == colour;
+    return n;
+}
 
-    // With no switch on the picture comes back unchanged.
+TEST_F(SolveTool, OutputWritesTheLastFrameWithExactlyTheChosenOverlays) {
+    const QString out = Path("solved.png");
+    const QImage input(Path("puzzle.png"));
+    struct Case {
+        const char* options;
+        int solution, ocr, grid;  // whether each overlay colour must show
+    };
+    for (const Case& c : {Case{"showFinalSolution", 1, 0, 0}, Case{"showOcr,showGridLines", 0, 1, 1},
+                          Case{"showRecentSolution", 1, 0, 0}}) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(Solve({"--options", c.options, "-o", out, Path("puzzle.png")}).status, 0);
+        const QImage written(out);
+        ASSERT_EQ(written.size(), input.size());
+        EXPECT_EQ(CountColour(written, 0x070746) > 300, c.solution == 1);
+        EXPECT_EQ(CountColour(written, 0x00320A) > 300, c.ocr == 1);
+        EXPECT_EQ(CountColour(written, 0x00FFFF) > 300, c.grid == 1);
+    }
+    // With no switch on, the picture comes back unchanged.
     ASSERT_EQ(Solve({"--options", "", "-o", out, Path("puzzle.png")}).status, 0);
     EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), input.convertToFormat(QImage::Format_RGB32));
 }
