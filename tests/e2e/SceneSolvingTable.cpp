@@ -6,6 +6,8 @@
 
 #include "Puzzles.h"
 #include "SceneSolving.h"
+#include "overlay/FinalSolution.h"
+#include "solver/SolutionHistory.h"
 
 namespace {
 
@@ -141,4 +143,31 @@ TEST(SceneSolving, ShareSolvedStaysAboveItsFloor) {
         RecordProperty(c.name, static_cast<int>(100 * s.right));
         EXPECT_GE(s.right, c.floor) << c.name;
     }
+}
+
+// The page held still, then one frame that reads as another puzzle (a
+// misread, a page swapped for a moment): the display keeps the solution that
+// most recent frames agreed on.
+TEST(SceneSolving, OneDifferentFrameDoesNotChangeTheSolutionShown) {
+    const Puzzle held = LoadPuzzle("easy", 1), other = LoadPuzzle("easy", 2);
+    SceneOptions steady;
+    steady.givens = held.givens;
+    steady.noise = 1;
+    SceneOptions odd = steady;
+    odd.givens = other.givens;
+    odd.rotationDegrees = 3;
+    ASSERT_TRUE(SolveScene(steady, held.solution).AllRight());
+    ASSERT_TRUE(SolveScene(odd, other.solution).AllRight());
+
+    g_solutionHistory.Clear();
+    std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
+    const DisplayOptions display;
+    for (const SceneOptions* o : {&steady, &steady, &steady, &odd}) {
+        RenderedScene frame = RenderPuzzleScene(*o);
+        EXPECT_TRUE(RunFramePipeline(frame.Buffer(), display).solved);
+    }
+    std::string shown;
+    for (int row = 8; row >= 0; --row)
+        for (int col = 0; col < 9; ++col) shown += static_cast<char>('0' + FinalSolution[9 * row + col]);
+    EXPECT_EQ(shown, held.solution);
 }
