@@ -54,6 +54,10 @@ bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame
         error = "is a directory";
         return false;
     }
+    if (!info.isFile()) {  // a device or a pipe could block or never end
+        error = "not a regular file";
+        return false;
+    }
     if (!info.isReadable()) {
         error = "permission denied";
         return false;

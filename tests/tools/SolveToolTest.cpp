@@ -138,15 +138,16 @@ TEST_F(SolveTool, BadInputIsNamedAndTheOtherImagesAreStillSolved) {
         const char* file;
         const char* reason;
     };
-    for (const Case& c : {Case{"missing.png", "no such file"}, Case{"folder.png", "directory"},
+    for (const Case& c : {Case{"missing.png", "no such file"}, Case{"folder.png", "directory"}, Case{"/dev/zero", "regular"},
                           Case{"empty.png", "empty"}, Case{"truncated.png", "decode"},
                           Case{"notes.png", "not an image"}, Case{"huge.ppm", "too large"}}) {
         SCOPED_TRACE(c.file);
-        const ToolRun r = Solve({"--json", Path(c.file), Path("puzzle.png")});
+        const QString file = c.file[0] == '/' ? QString(c.file) : Path(c.file);
+        const ToolRun r = Solve({"--json", file, Path("puzzle.png")});
         EXPECT_EQ(r.status, 2);
         const QStringList err = Lines(r.err);
         ASSERT_EQ(err.size(), 1) << r.err.toStdString();
-        EXPECT_TRUE(err[0].startsWith("ninelight-solve: " + Path(c.file) + ": ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].startsWith("ninelight-solve: " + file + ": ")) << err[0].toStdString();
         EXPECT_TRUE(err[0].contains(c.reason)) << err[0].toStdString();
         const QStringList out = Lines(r.out);
         ASSERT_EQ(out.size(), 1) << r.out.toStdString();
