@@ -113,6 +113,17 @@ TEST_F(SolveTool, TextOutputShowsBothGridsTopRowFirst) {
     EXPECT_EQ(row, top + topSolution);
 }
 
+TEST_F(SolveTool, ReadsTheCommonImageFormats) {
+    const QImage page(Path("puzzle.png"));
+    for (const char* name : {"puzzle.bmp", "puzzle.ppm", "puzzle.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(page.save(Path(name), nullptr, 95));
+        const ToolRun r = Solve({"--json", Path(name)});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("\"solution\":\"" + QString::fromStdString(solution_))) << r.out.toStdString();
+    }
+}
+
 TEST_F(SolveTool, UnsolvedImageExitsOneWithEmptyBoards) {
     const ToolRun r = Solve({"--json", Path("blank.png")});
     EXPECT_EQ(r.status, 1);
