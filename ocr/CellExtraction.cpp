@@ -71,18 +71,31 @@ int64_t CountCellInk(const MonoView& mono, const CellQuad& cell, int64_t limit) 
     const int64_t jFrom = hm / 3 + 2;
     const int64_t jTo = h - hm / 4 - 1;
 
+    // Columns with the same base row form spans; within a span each window
+    // row is one contiguous run of the image.
     int64_t count = 0;
-    for (int64_t x = xFrom; x < xTo; ++x) {
-        const int64_t yBase = a.y + ((x - c.x) * (d.y - c.y)) / w;
+    if (xFrom >= xTo) return count;
+    QuotientStepper baseStep(xFrom - c.x, d.y - c.y, w);
+    for (int64_t spanFrom = xFrom; spanFrom < xTo && count < limit;) {
+        const int64_t yBase = a.y + baseStep.Value();
+        int64_t spanTo = spanFrom + 1;
+        for (baseStep.Next(); spanTo < xTo && a.y + baseStep.Value() == yBase; baseStep.Next()) ++spanTo;
+
         const int64_t jLow = std::max<int64_t>(jFrom, -yBase);
         const int64_t jHigh = std::min<int64_t>(jTo, mono.height - yBase);
-        if (jLow >= jHigh) continue;
-        QuotientStepper lean(jLow, shear, h);
-        for (int64_t j = jLow; j < jHigh; ++j, lean.Next()) {
-            const int64_t column = x + shear - lean.Value();
-            if (column >= 0 && column < mono.width) count += mono.pixels[column + (yBase + j) * mono.width] == 0;
+        if (jLow < jHigh) {
+            QuotientStepper lean(jLow, shear, h);
+            for (int64_t j = jLow; j < jHigh; ++j, lean.Next()) {
+                const int64_t offset = shear - lean.Value();
+                const int64_t from = std::max<int64_t>(spanFrom + offset, 0);
+                const int64_t to = std::min<int64_t>(spanTo + offset, mono.width);
+                const uint8_t* row = mono.pixels + (yBase + j) * mono.width;
+                int run = 0;
+                for (int64_t column = from; column < to; ++column) run += row[column] == 0;
+                count += run;
+            }
         }
-        if (count >= limit) break;
+        spanFrom = spanTo;
     }
     return count;
 }
@@ -120,21 +133,33 @@ bool ExtractCellDigit(const MonoView& mono, const CellQuad& cell, CellImage& ima
         QuotientStepper slope(colSkip + 2, b.y - a.y, wt);
         for (int64_t m = 0; m < columns; ++m, slope.Next()) rise[m] = slope.Value();
     }
-    // The rise grows or falls steadily, so its ends bound every sample row.
-    const int64_t riseLow = columns > 0 ? std::min(rise[0], rise[columns - 1]) : 0;
-    const int64_t riseHigh = columns > 0 ? std::max(rise[0], rise[columns - 1]) : 0;
-    int64_t offset[kCellImageSize];
-    for (int64_t m = 0; m < columns; ++m) offset[m] = rise[m] * mono.width + m;
+    // Columns with the same rise form spans, the same for every row; within
+    // a span a row of samples is one contiguous run of the image.
+    struct Span {
+        int64_t from, to, rise;
+    };
+    Span spans[kCellImageSize];
+    int spanCount = 0;
+    for (int64_t m = 0; m < columns; ++m) {
+        if (spanCount > 0 && spans[spanCount - 1].rise == rise[m])
+            spans[spanCount - 1].to = m + 1;
+        else
+            spans[spanCount++] = {m, m + 1, rise[m]};
+    }
     for (int64_t n = 0; n < rows; ++n) {
         const int64_t y = a.y + 2 + rowSkip + n;
         const int64_t x0 = a.x + ((y - a.y) * (c.x - a.x)) / h + 2 + colSkip;
         uint8_t* out = image.pixels[n];
-        if (x0 >= 0 && x0 + columns <= mono.width && y + riseLow >= 0 && y + riseHigh < mono.height) {
-            const int64_t base = y * mono.width + x0;
-            for (int64_t m = 0; m < columns; ++m) out[m] = mono.pixels[base + offset[m]] == 0 ? 0 : 255;
-        } else {
-            for (int64_t m = 0; m < columns; ++m)
-                if (IsBlack(mono, x0 + m, y + rise[m])) out[m] = 0;
+        for (int i = 0; i < spanCount; ++i) {
+            const Span& span = spans[i];
+            const int64_t sampleRow = y + span.rise;
+            if (sampleRow >= 0 && sampleRow < mono.height && x0 + span.from >= 0 && x0 + span.to <= mono.width) {
+                const int64_t base = sampleRow * mono.width + x0;
+                for (int64_t m = span.from; m < span.to; ++m) out[m] = mono.pixels[base + m] == 0 ? 0 : 255;
+            } else {
+                for (int64_t m = span.from; m < span.to; ++m)
+                    if (IsBlack(mono, x0 + m, sampleRow)) out[m] = 0;
+            }
         }
     }
     const int hc = static_cast<int>(rows);

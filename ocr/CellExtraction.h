@@ -22,8 +22,8 @@ struct CellQuad {
 
 // Black pixels of the ink window (about the middle third of the width and the
 // part of the height between a third from the a side and a quarter from the
-// c side, sheared along the a-c edge). Counting stops after the column in
-// which the count reaches limit.
+// c side, sheared along the a-c edge). Counting may stop once the count has
+// reached limit.
 int64_t CountCellInk(const MonoView& mono, const CellQuad& cell, int64_t limit);
 
 // Reads the cell: false when it is too small (under 8 pixels wide along the
