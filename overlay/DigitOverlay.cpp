@@ -17,7 +17,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int64_t kLiftTableSize = 1024;
 }  // namespace
 
-
 void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
     if (digit < 1 || digit > 9) return;
     const FramePoint a = gridPoints.at(row, col);
