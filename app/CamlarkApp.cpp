@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "app/AboutDlg.h"
 #include "app/CamlarkDoc.h"
@@ -14,6 +16,21 @@
 #include "app/Profile.h"
 #include "app/Resources.h"
 #include "app/StringTable.h"
+
+namespace {
+
+// As a window system places a new main window: three quarters of the
+// screen, and never too small for a 640 x 480 picture with its status lines.
+QSize DefaultFrameSize() {
+    QSize size(800, 640);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QSize available = screen->availableGeometry().size();
+        size = size.expandedTo(available * 3 / 4).boundedTo(available);
+    }
+    return size;
+}
+
+}  // namespace
 
 CCamlarkApp::CCamlarkApp(const QString& profilePath) : profilePath_(profilePath) {
     askOpenPath = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, QStringLiteral("Open")); };
@@ -50,7 +67,7 @@ bool CCamlarkApp::InitInstance(const QString& documentPath, QString* error) {
     } else if (!OpenDocumentFile(documentPath, error)) {
         return false;
     }
-    frame_->resize(800, 640);
+    frame_->resize(DefaultFrameSize());
     frame_->show();
     return true;
 }

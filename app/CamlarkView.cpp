@@ -193,6 +193,7 @@ void CCamlarkView::OnStartup() {
     }
     g_progressDlg.DestroyWindow();
     update();
+    emit startupFinished(IsReady());
 }
 
 // A camera that is unplugged stops answering; the last picture stays and

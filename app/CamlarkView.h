@@ -60,6 +60,10 @@ public:
     static constexpr int kDeviceCheckTimerId = 78;
     static constexpr int kDeviceCheckMs = 1000;
 
+signals:
+    // The start-up has ended, with the camera connected or not.
+    void startupFinished(bool ready);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/CamlarkApp.h"
+#include "app/CamlarkView.h"
 #include "app/Profile.h"
 #include "app/Version.h"
 #include "capture/CaptureFacility.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ninelight: --camera %s: %s\n", qPrintable(arguments.camera), error.c_str());
         return 2;
     }
+    // Kept to say why the first camera did not start; the facility owns them.
+    const CaptureDriver* firstDriver = drivers.empty() ? nullptr : drivers.front().get();
     // The facility is in place before the view starts the camera.
     InstallCaptureFacility(CreateDriverFacility(std::move(drivers)));
 
@@ -93,6 +96,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ninelight: %s\n", qPrintable(openError));
         return 1;
     }
+    QObject::connect(app.View(), &CCamlarkView::startupFinished, [&](bool ready) {
+        if (ready || !firstDriver) return;
+        std::string reason = CaptureDriverError(*firstDriver);
+        if (!reason.empty()) std::fprintf(stderr, "ninelight: no picture: %s\n", reason.c_str());
+    });
     int status = QApplication::exec();
     app.ExitInstance();
     return status;

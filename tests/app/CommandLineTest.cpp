@@ -60,6 +60,26 @@ TEST(CommandLine, ErrorsSayWhatIsWrong) {
     }
 }
 
+TEST(CommandLine, CameraThatDoesNotStartSaysWhyAndTheWindowStaysUp) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    env.insert("XDG_CONFIG_HOME", home.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(NINELIGHT_APP_PROGRAM), {"--camera", "image:/nonexistent/photo.png"});
+    QString err;
+    for (int i = 0; i < 100 && !err.contains("no picture"); ++i) {
+        process.waitForReadyRead(100);
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains("no picture")) << err.toStdString();
+    EXPECT_TRUE(err.contains("/nonexistent/photo.png")) << err.toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running);
+    process.kill();
+    process.waitForFinished(5000);
+}
+
 #endif
 
 }  // namespace
