@@ -39,6 +39,14 @@ TEST(SolveSweep, DISABLED_ShareSolvedByCondition) {
     for (int deg : {-25, -20, -15, -12, -10, -8, -5, -3, 0, 3, 5, 8, 10, 12, 15, 20, 25})
         rotation.push_back({"rotation " + std::to_string(deg), [deg](SceneOptions& o) { o.rotationDegrees = deg; }});
     Sweep("Rotation, close up, 640 x 480, grid 70% of the height", rotation, n);
+    for (Condition& c : rotation) {
+        c.apply = [turn = c.apply](SceneOptions& o) {
+            turn(o);
+            o.width = 1280;
+            o.height = 720;
+        };
+    }
+    Sweep("Rotation, close up, 1280 x 720, grid 70% of the height", rotation, n);
 
     std::vector<Condition> sizes;
     for (auto [w, h] : {std::pair{320, 240}, {480, 360}, {640, 480}, {800, 600}, {1280, 720}, {1920, 1080}})
