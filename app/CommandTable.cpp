@@ -14,13 +14,6 @@ void CCommandTable::SetHandler(unsigned id, Handler handler) { entries_[id].hand
 
 void CCommandTable::SetUpdateHandler(unsigned id, UpdateHandler update) { entries_[id].update = std::move(update); }
 
-void CCommandTable::Remove(unsigned id) {
-    auto it = entries_.find(id);
-    if (it == entries_.end()) return;
-    it->second.handler = nullptr;
-    it->second.update = nullptr;
-}
-
 CommandState CCommandTable::Query(unsigned id) const {
     CommandState state;
     auto it = entries_.find(id);

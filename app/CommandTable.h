@@ -37,7 +37,6 @@ public:
     // A later registration of the same number replaces the earlier one.
     void SetHandler(unsigned id, Handler handler);
     void SetUpdateHandler(unsigned id, UpdateHandler update);
-    void Remove(unsigned id);
 
     // The command's state now: its update handler's answer; a command with
     // no handler is disabled, one with a handler but no update handler is

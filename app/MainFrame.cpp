@@ -3,7 +3,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenuBar>
@@ -155,9 +154,4 @@ void CMainFrame::OnIdle() {
             if (lockPanes_[i]->text() != lockText) lockPanes_[i]->setText(lockText);
         }
     }
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event) {
-    emit closing();
-    QMainWindow::closeEvent(event);
 }

@@ -45,12 +45,6 @@ public:
     uint32_t totalFrameTimeMs = 0;
     uint32_t frameCount = 0;
 
-signals:
-    void closing();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void CreateMenus();
     void CreateAccelerators();

@@ -47,8 +47,12 @@ TEST_F(ViewCommands, EnabledStateAndCheckMarkInEachState) {
             drivers[0].hasFormatDialog = drivers[0].hasSourceDialog = drivers[0].hasDisplayDialog = true;
         }
         Start();
-        if (states[s] == State::Paused) ASSERT_TRUE(commands.Execute(res::kPause));
-        if (states[s] == State::ProcessingOff) ASSERT_TRUE(commands.Execute(res::kDisableProcessing));
+        if (states[s] == State::Paused) {
+            ASSERT_TRUE(commands.Execute(res::kPause));
+        }
+        if (states[s] == State::ProcessingOff) {
+            ASSERT_TRUE(commands.Execute(res::kDisableProcessing));
+        }
         for (const Expect& e : table) {
             CommandState state = commands.Query(e.id);
             EXPECT_EQ(state.enabled, e.enabled[s]) << "command " << e.id << " state " << s;
