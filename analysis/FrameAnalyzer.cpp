@@ -1,4 +1,4 @@
-// The analyzer's construction and pixel access.
+// The analyzer's construction: borrowed frame, fresh monochrome image, empty grid and board.
 #include "analysis/FrameAnalyzer.h"
 
 #include <cstring>
@@ -22,29 +22,3 @@ CFrameAnalyzer::CFrameAnalyzer(int32_t bits, uint8_t* data, int32_t w, int32_t h
 }
 
 CFrameAnalyzer::~CFrameAnalyzer() { delete[] monoImage; }
-
-void CFrameAnalyzer::PutPixel(int32_t x, int32_t y, uint32_t colour) {
-    const size_t index = static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width);
-    if (bitsPerPixel == 24) {
-        uint8_t* p = frameData + index * 3;
-        p[0] = colour & 0xFF;
-        p[1] = (colour >> 8) & 0xFF;
-        p[2] = (colour >> 16) & 0xFF;
-    } else if (bitsPerPixel == 32) {
-        std::memcpy(frameData + index * 4, &colour, 4);  // byte 3 becomes bits 24..31
-    }
-}
-
-uint32_t CFrameAnalyzer::GetPixel(int32_t x, int32_t y) const {
-    const size_t index = static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width);
-    if (bitsPerPixel == 24) {
-        const uint8_t* p = frameData + index * 3;
-        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
-    if (bitsPerPixel == 32) {
-        uint32_t v;
-        std::memcpy(&v, frameData + index * 4, 4);
-        return v;
-    }
-    return 0;
-}

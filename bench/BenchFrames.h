@@ -14,7 +14,9 @@ inline RenderedScene BenchPuzzleFrame(int width, int height, int bitsPerPixel = 
     options.height = height;
     options.bitsPerPixel = bitsPerPixel;
     options.givens = kBenchPuzzle;
-    options.rotationDegrees = 4;
-    options.noise = 3;
+    // Turned a little, with the light noise of a webcam's processed picture:
+    // at noise 3 the adaptive threshold already speckles the paper.
+    options.rotationDegrees = 5;
+    options.noise = 1.5;
     return RenderPuzzleScene(options);
 }
