@@ -49,8 +49,9 @@ public:
         return true;
     }
 
+    // "" without -o: nothing is written.
     std::string For(const std::string& input) {
-        if (!folder_) return output_;
+        if (!folder_ || output_.empty()) return output_;
         QString base = QFileInfo(QString::fromStdString(input)).completeBaseName();
         if (base.isEmpty()) base = "frame";
         QString name = base + ".png";

@@ -256,6 +256,20 @@ TEST_F(SolveTool, DemoCameraFramesGiveOneJsonLineAndAPicture) {
     EXPECT_EQ(picture.height(), m.captured(3).toInt());
 }
 
+TEST_F(SolveTool, WithoutOutputNothingIsWritten) {
+    QTemporaryDir cwd;
+    QFile::copy(Path("puzzle.png"), cwd.filePath("a.png"));
+    QFile::copy(Path("blank.png"), cwd.filePath("b.png"));
+    QProcess p;
+    p.setWorkingDirectory(cwd.path());
+    p.start(NINELIGHT_SOLVE_PATH, {"a.png", "b.png"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files), QStringList({"a.png", "b.png"}));
+    QFile a(cwd.filePath("a.png")), original(Path("puzzle.png"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), original.readAll());
+}
+
 TEST_F(SolveTool, CameraSourceThatCannotOpenExitsTwo) {
     const ToolRun r = Solve({"--camera", "none", "--frames", "2", "--json"});
     EXPECT_EQ(r.status, 2);
