@@ -67,9 +67,17 @@ private:
 };
 
 // Writes the last frame if -o was given; false (message printed) on failure.
-bool WriteOutput(const std::string& path, const OwnedFrame& frame) {
+// A picture named on the command line is never overwritten: it may be one
+// still to be read, and it is the user's original.
+bool WriteOutput(const std::string& path, const OwnedFrame& frame, const std::set<QString>& inputs) {
     std::string error;
-    if (path.empty() || SaveFramePng(frame, path, error)) return true;
+    if (path.empty()) return true;
+    const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    if (!target.isEmpty() && inputs.count(target)) {
+        Fail(path, "is one of the input pictures; not overwritten");
+        return false;
+    }
+    if (SaveFramePng(frame, path, error)) return true;
     Fail(path, "cannot write: " + error);
     return false;
 }
@@ -109,10 +117,20 @@ int main(int argc, char** argv) {
         }
         Print(options, MakeSolveResult(options.camera, run.lastFrame.width, run.lastFrame.height, run.last,
                                        FinalSolution, run.lastMs));
-        if (!WriteOutput(outputs.For(options.camera), run.lastFrame)) return 2;
+        std::set<QString> stillImage;  // image:FILE is an input picture too
+        if (options.camera.rfind("image:", 0) == 0) {
+            const QString canonical = QFileInfo(QString::fromStdString(options.camera.substr(6))).canonicalFilePath();
+            if (!canonical.isEmpty()) stillImage.insert(canonical);
+        }
+        if (!WriteOutput(outputs.For(options.camera), run.lastFrame, stillImage)) return 2;
         return run.last.solved ? 0 : 1;
     }
 
+    std::set<QString> inputs;
+    for (const std::string& file : options.images) {
+        const QString canonical = QFileInfo(QString::fromStdString(file)).canonicalFilePath();
+        if (!canonical.isEmpty()) inputs.insert(canonical);
+    }
     bool badInput = false, unsolved = false;
     for (const std::string& file : options.images) {
         OwnedFrame image;
@@ -124,7 +142,7 @@ int main(int argc, char** argv) {
         const FrameRun run = RunImageFrames(image, options.frames, options.display);
         Print(options, MakeSolveResult(file, image.width, image.height, run.last, FinalSolution, run.lastMs));
         unsolved = unsolved || !run.last.solved;
-        if (!WriteOutput(outputs.For(file), run.lastFrame)) badInput = true;
+        if (!WriteOutput(outputs.For(file), run.lastFrame, inputs)) badInput = true;
     }
     return badInput ? 2 : unsolved ? 1 : 0;
 }

@@ -270,6 +270,26 @@ TEST_F(SolveTool, WithoutOutputNothingIsWritten) {
     EXPECT_EQ(a.readAll(), original.readAll());
 }
 
+TEST_F(SolveTool, OutputNeverOverwritesAnInputPicture) {
+    QTemporaryDir work;
+    const QString a = work.filePath("a.png"), b = work.filePath("b.png");
+    QFile::copy(Path("puzzle.png"), a);
+    QFile::copy(Path("puzzle.png"), b);
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray original = bytes(a);
+    // The folder holding the inputs, and an input as the output file.
+    for (const QStringList& args : {QStringList{"-o", work.path(), a, b}, QStringList{"-o", a, a}}) {
+        const ToolRun r = Solve(args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("not overwritten")) << r.err.toStdString();
+        EXPECT_EQ(bytes(a), original);
+        EXPECT_EQ(bytes(b), original);
+    }
+}
+
 TEST_F(SolveTool, CameraSourceThatCannotOpenExitsTwo) {
     const ToolRun r = Solve({"--camera", "none", "--frames", "2", "--json"});
     EXPECT_EQ(r.status, 2);
