@@ -69,29 +69,27 @@ FramePoint Corner(float kV, float bV, float kH, float bH) {
 // Runs of white samples along strips of the monochrome image.
 class StripScanner {
 public:
-    StripScanner(CFrameAnalyzer& analyzer) : a(analyzer), stride(static_cast<size_t>(analyzer.width)) {}
+    explicit StripScanner(const CFrameAnalyzer& analyzer)
+        : mono(analyzer.monoImage), stride(static_cast<size_t>(analyzer.width)) {}
 
-    // One sample of a run: a dark one ends it, any other extends it; samples
-    // outside change nothing. `best` already holds every earlier run, so it
-    // is updated after the sample only. Written without branches: which
-    // samples are dark is unpredictable.
+    // One sample of a run: a dark one ends it, any other extends it;
+    // samples outside change nothing. `best` already holds every earlier
+    // run, so it is updated after the sample only.
     void Sample(bool inside, int32_t x, int32_t y, int32_t& run, int32_t& best) const {
-        const bool isDark = Dark(inside ? x : 1, inside ? y : 1);
-        const int32_t next = isDark ? 0 : run + 1;
-        run = inside ? next : run;
+        if (inside) run = Dark(x, y) ? 0 : run + 1;
         best = std::max(best, run);
     }
 
 private:
     // At least 3 of the 9 pixels around (x, y) black.
     bool Dark(int32_t x, int32_t y) const {
-        const uint8_t* p = a.monoImage + static_cast<size_t>(y - 1) * stride + static_cast<size_t>(x - 1);
+        const uint8_t* p = mono + static_cast<size_t>(y - 1) * stride + static_cast<size_t>(x - 1);
         int black = 0;
         for (int row = 0; row < 3; ++row, p += stride) black += (p[0] == 0) + (p[1] == 0) + (p[2] == 0);
         return black >= 3;
     }
 
-    CFrameAnalyzer& a;
+    const uint8_t* mono;
     size_t stride;
 };
 
@@ -115,25 +113,17 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     // A sample can lie inside only when both sides have three pixels.
     const bool scannable = width >= 3 && height >= 3;
 
-    // Horizontal strips, every third Hough row; runs counted in samples. All
-    // strips advance together, one x after the other: a strip alone walks
-    // the image diagonally and misses the cache at nearly every sample, while
-    // the strips at neighbouring x share their cache lines. Each strip still
-    // sees its own samples in order.
+    // Horizontal strips, every third Hough row; runs counted in samples.
     const int32_t rowStrips = std::min(TruncToInt32(static_cast<double>(height) * s1), height);
-    const int32_t stripCount = rowStrips > 0 ? (rowStrips + 2) / 3 : 0;
-    if (scannable && stripCount > 0) {
-        WorkArray<float> rhos(stripCount);
-        WorkArray<int32_t> runs(stripCount);
-        if (!rhos.data || !runs.data) return false;
-        for (int32_t i = 0; i < stripCount; ++i) rhos.data[i] = static_cast<float>(3 * i + rhoOffset);
+    for (int32_t k = 0; scannable && k < rowStrips; k += 3) {
+        const double rf = static_cast<float>(k + rhoOffset);
+        int32_t run = 0;
+        int32_t best = 0;
         for (int32_t x = 1; x < width - 1; x += 4) {
-            const double xc = static_cast<double>(x) * c1;
-            for (int32_t i = 0; i < stripCount; ++i) {
-                const int32_t y = TruncToInt32((xc + rhos.data[i] - rhoOffset) / s1);
-                scanner.Sample(y >= 1 && y < height - 1, x, y, runs.data[i], rowRuns[3 * i]);
-            }
+            const int32_t y = TruncToInt32((static_cast<double>(x) * c1 + rf - rhoOffset) / s1);
+            scanner.Sample(y >= 1 && y < height - 1, x, y, run, best);
         }
+        rowRuns[k] = best;
     }
     if (showSearch) {
         for (int32_t y = 0; y < height; ++y)
