@@ -1,7 +1,9 @@
 // Speed of the white rectangle and grid fitting stage, and of one band search.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "BenchFrames.h"
 #include "analysis/FrameAnalyzer.h"
@@ -42,15 +44,21 @@ void BM_FindBandLine(benchmark::State& state, int width, int height) {
     }
 }
 
+// The fastest repetition as well: on a shared machine it shows the stage's
+// own cost best.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 // Names as BM_<stage>/<width>x<height>.
 const bool registered = [] {
     const int sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
     for (const auto& s : sizes) {
         const std::string size = "/" + std::to_string(s[0]) + "x" + std::to_string(s[1]);
         benchmark::RegisterBenchmark(("BM_LocateGrid" + size).c_str(), BM_LocateGrid, s[0], s[1])
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", Fastest);
         benchmark::RegisterBenchmark(("BM_FindBandLine" + size).c_str(), BM_FindBandLine, s[0], s[1])
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", Fastest);
     }
     return true;
 }();
