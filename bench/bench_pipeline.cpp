@@ -9,25 +9,11 @@
 
 namespace {
 
-// The shared benchmark page, turned 5 degrees, with the light noise of a
-// webcam's processed picture: at noise 3 the adaptive threshold (2 grey
-// levels) already speckles the paper, and at some turns one of this
-// puzzle's sixes reads as a five, so the shared frame is not always read.
-RenderedScene SolvableFrame(int width, int height) {
-    SceneOptions options;
-    options.width = width;
-    options.height = height;
-    options.givens = kBenchPuzzle;
-    options.rotationDegrees = 5;
-    options.noise = 1.5;
-    return RenderPuzzleScene(options);
-}
-
 // Each iteration runs on a fresh copy of the frame, as a camera delivers a
 // new frame every time; the copy is kept out of the timing. The solution
 // history carries over from frame to frame as in the live view.
 void BM_ProcessFrame(benchmark::State& state, int width, int height) {
-    const RenderedScene scene = SolvableFrame(width, height);
+    const RenderedScene scene = BenchPuzzleFrame(width, height);
     RenderedScene frame = scene;
     const DisplayOptions options;
     g_solutionHistory.Clear();
