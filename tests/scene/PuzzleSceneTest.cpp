@@ -135,3 +135,17 @@ TEST(PuzzleScene, UnusableSizeGivesAnEmptyScene) {
         EXPECT_TRUE(s.pixels.empty());
     }
 }
+
+TEST(PuzzleScene, TiltIsAPerspectiveNotAShear) {
+    auto edge = [](const RenderedScene& s, int a, int b) {
+        return std::hypot(s.corners[b].x - s.corners[a].x, s.corners[b].y - s.corners[a].y);
+    };
+    SceneOptions o = Options(640, 480);
+    const RenderedScene flat = RenderPuzzleScene(o);
+    EXPECT_NEAR(edge(flat, 0, 9), edge(flat, 90, 99), 1e-6);
+    o.tiltY = 12;  // about the horizontal axis: the top and bottom edges differ
+    const RenderedScene tilted = RenderPuzzleScene(o);
+    EXPECT_GT(std::abs(edge(tilted, 0, 9) - edge(tilted, 90, 99)), 5);
+    // The grid keeps its scale at its centre.
+    EXPECT_NEAR(tilted.corners[55].x - tilted.corners[44].x, flat.corners[55].x - flat.corners[44].x, 1.5);
+}
