@@ -19,8 +19,8 @@ int32_t TruncToInt32(double v) {
     return static_cast<int32_t>(v);
 }
 
-// First value from + 2n that is >= 1: the sampling phase is kept while the
-// values that can only fall outside the frame are skipped.
+// First value of from + n * step that is >= 1: the sampling phase is kept
+// while the values that can only fall outside the frame are skipped.
 int64_t FirstPositiveInStep(int64_t from, int64_t step) {
     if (from >= 1) return from;
     return from + (1 - from + step - 1) / step * step;
