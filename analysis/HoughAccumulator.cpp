@@ -1,4 +1,4 @@
-// The Hough vote table: its sine and cosine tables, construction and voting.
+// The Hough vote table: its sine and cosine tables and its construction.
 #include "analysis/HoughAccumulator.h"
 
 #include <algorithm>
@@ -84,19 +84,3 @@ HoughAccumulator::HoughAccumulator(int32_t width, int32_t height, int32_t angleF
 }
 
 HoughAccumulator::~HoughAccumulator() { delete[] votes; }
-
-void HoughAccumulator::Vote(int32_t p, int32_t q, int32_t angleFrom, int32_t angleTo) {
-    // Each product is exact in double (float times float) and truncated on its own.
-    const double fp = static_cast<float>(p);
-    const double fq = static_cast<float>(q);
-    const int32_t from = std::max(angleFrom, angleFirst);
-    const int32_t to = std::min(angleTo, angleFirst + angleCount - 1);
-    for (int32_t theta = from; theta <= to; ++theta) {
-        const int64_t row = static_cast<int64_t>(fq * static_cast<double>(SinTable[theta])) +
-                            static_cast<int64_t>(fp * static_cast<double>(CosTable[theta])) +
-                            rhoOffset;
-        if (row < 0 || row >= rows) continue;  // outside the table: dropped
-        ++votes[static_cast<size_t>(row) * static_cast<size_t>(angleCount) +
-                static_cast<size_t>(theta - angleFirst)];
-    }
-}

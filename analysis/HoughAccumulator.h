@@ -3,6 +3,8 @@
 // a line's row index is rho + rhoOffset.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 // sin and cos of 0..179 degrees to six decimals; only Vote uses them.
@@ -27,7 +29,21 @@ public:
     // trunc(q sin theta) + trunc(p cos theta) + rhoOffset. Votes whose row
     // falls outside the table, or whose angle the table does not store, are
     // dropped.
-    void Vote(int32_t p, int32_t q, int32_t angleFrom, int32_t angleTo);
+    // Inline: every black sample of every band search comes here.
+    void Vote(int32_t p, int32_t q, int32_t angleFrom, int32_t angleTo) {
+        // Each product is exact in double (float times float) and truncated on its own.
+        const double fp = static_cast<float>(p);
+        const double fq = static_cast<float>(q);
+        const int32_t from = std::max(angleFrom, angleFirst);
+        const int32_t to = std::min(angleTo, angleFirst + angleCount - 1);
+        for (int32_t theta = from; theta <= to; ++theta) {
+            const int64_t row = static_cast<int64_t>(fq * static_cast<double>(SinTable[theta])) +
+                                static_cast<int64_t>(fp * static_cast<double>(CosTable[theta])) + rhoOffset;
+            if (row < 0 || row >= rows) continue;  // outside the table: dropped
+            ++votes[static_cast<size_t>(row) * static_cast<size_t>(angleCount) +
+                    static_cast<size_t>(theta - angleFirst)];
+        }
+    }
 
     // theta within the stored angles.
     int32_t& Counter(int32_t row, int32_t theta) { return votes[row * angleCount + (theta - angleFirst)]; }
