@@ -55,6 +55,7 @@ void CMainFrame::CreateMenus() {
                 // Grey until the list has entries, which then take its place
                 // under the same numbers.
                 recentPlaceholder_ = menu->addAction(QString::fromUtf8(item.text));
+                recentPlaceholder_->setStatusTip(StatusPrompt(item.id));
                 recentPlaceholder_->setEnabled(false);
                 continue;
             }

@@ -118,6 +118,9 @@ TEST(MainFrame, HighlightedItemsShowTheirPromptInTheMessagePane) {
         EXPECT_EQ(frame.statusBar->currentMessage().trimmed().toStdString(), c.shown) << c.id;
         EXPECT_FALSE(frame.statusBar->currentMessage().isEmpty()) << c.id;
     }
+    // The grey "Recent File" stands for the recent-file commands and has their prompt.
+    frame.CameraMenu()->actions()[7]->showStatusText(&frame);
+    EXPECT_EQ(frame.statusBar->currentMessage().toStdString(), "Open this document");
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(&frame, &leave);  // the menu closes
     EXPECT_TRUE(frame.statusBar->currentMessage().isEmpty());
