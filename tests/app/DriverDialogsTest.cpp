@@ -111,11 +111,17 @@ TEST_F(DriverDialogs, EnhancedControlListsAndPreselects) {
     drivers[0].AcceptSizes(kNtscSizes);
     drivers[0].AcceptDepths({24});
     Start();
+    // The searches run while the dialog is filled; count the requests of OK alone.
+    int requests = -1;
+    OnModalDialog<EnhCtl>([&](EnhCtl*) { requests = drivers[0].setFormatCalls; });
     EnhSeen seen = RunEnhancedControl(commands, -1, -1, true);
     EXPECT_EQ(seen.sizes, QStringList({"160x120 pixels", "320x240 pixels", "640x480 pixels"}));
     EXPECT_EQ(seen.bits, QStringList({"24 bits"}));
     EXPECT_EQ(seen.sizeSelected, 1);
     EXPECT_EQ(seen.bitsSelected, 0);
+    // OK without changes sets the same depth again; the size is already current.
+    EXPECT_EQ(drivers[0].setFormatCalls, requests + 1);
+    EXPECT_EQ(drivers[0].current.bitsPerPixel, 24);
     EXPECT_EQ(view->captureWnd.GetFrameSize(), QSize(320, 240));
 }
 

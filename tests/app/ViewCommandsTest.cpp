@@ -148,6 +148,21 @@ TEST_F(ViewCommands, ZoomStopsAtSixtyFourPixelsAndAtTheViewsWidth) {
     }
     commands.Execute(res::kZoomOut);  // 51 is 64 or less: no change
     EXPECT_EQ(cap.width(), 51);
+
+    // The limit itself: 64 pixels stay, 65 still shrink.
+    const struct {
+        int width, height;
+        QSize after;
+    } edges[] = {{64, 48, QSize(64, 48)}, {65, 49, QSize(45, 34)}};
+    for (const auto& e : edges) {
+        TearDown();
+        Install(1);
+        drivers[0].current = CaptureFormat{e.width, e.height, 24, 0};
+        Start();
+        ASSERT_EQ(view->captureWnd.size(), QSize(e.width, e.height));
+        commands.Execute(res::kZoomOut);
+        EXPECT_EQ(view->captureWnd.size(), e.after) << e.width;
+    }
 }
 
 TEST_F(ViewCommands, ZoomInCutsEachSideToTheView) {

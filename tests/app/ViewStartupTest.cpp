@@ -2,6 +2,7 @@
 // no driver; a camera that vanishes while running.
 #include <QImage>
 #include <QProgressBar>
+#include <vector>
 
 #include "ViewFixture.h"
 #include "app/ProgressDlg.h"
@@ -48,6 +49,32 @@ TEST_F(ViewStartup, TimerShowsProgressAndEndsConnectedAndPreviewing) {
     EXPECT_EQ(view->captureWnd.size(), QSize(640, 480));
     EXPECT_EQ(view->captureWnd.pos(), QPoint((view->width() - 640) / 2, (view->height() - 480) / 2));
     EXPECT_EQ(view->StatusText(), "640x480 pixels, 24 bits");
+}
+
+TEST_F(ViewStartup, DialogCaptionAndStatusBeforeTheDriverTest) {
+    Install(1);
+    Build();
+    // Every drain of the progress dialog runs this timer: it sees what the
+    // dialog shows at each step of the start-up.
+    struct Shown {
+        QString caption, status, percent;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> seen;
+    QTimer recorder;
+    recorder.setInterval(0);
+    QObject::connect(&recorder, &QTimer::timeout, [&] {
+        if (!g_progressDlg.HasWindow()) return;
+        Shown now{g_progressDlg.WindowText(), g_progressDlg.StatusText(), g_progressDlg.ShownPercent()};
+        if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+    });
+    recorder.start();
+    view->OnStartup();
+    recorder.stop();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (Shown{"Wait, please...", "", " 0 %"}));
+    EXPECT_EQ(seen[1], (Shown{"Testing driver", "Create capture window...", "0%"}));
+    EXPECT_TRUE(view->IsReady());
 }
 
 TEST_F(ViewStartup, ProgressReachesTheDialogWhileItIsOpen) {
