@@ -113,6 +113,26 @@ TEST(FitGrid, FindsTheThickLinesAndSplitsTheirDistancesInThirds) {
     EXPECT_EQ(b.a().gridPoints.at(4, 5).y, 80);
 }
 
+TEST(FitGrid, ThirdsOfFallingRowsTruncateTowardZero) {
+    // Rows falling to the right by 4 degrees over straight columns: along a
+    // major row y drops by 2 or 3 between major points, and d = -2 / 3 is 0,
+    // not -1 (the row keeps 46, 46, 44, 44, not 46, 45, 45, 44).
+    Bench b(400, 200);
+    const double slope = std::tan(4 * 3.14159265358979323846 / 180.0);
+    for (int c : {61, 91, 121, 151})
+        for (int y = 30; y <= 145; ++y) b.Black(c, y);
+    for (int r : {48, 78, 108, 138})
+        for (int x = 55; x <= 158; ++x) b.Black(x, r - static_cast<int>(std::lround(slope * (x - 61))));
+    ASSERT_TRUE(b.a().FitGrid(StripsAround(b.a(), 51, 162, 36, 143)));
+    const int row0[10] = {46, 46, 44, 44, 44, 42, 42, 42, 40, 40};
+    const int row9[10] = {137, 137, 135, 135, 134, 133, 132, 132, 130, 130};
+    for (int c = 0; c < 10; ++c) {
+        EXPECT_EQ(b.a().gridPoints.at(0, c).y, row0[c]) << c;
+        EXPECT_EQ(b.a().gridPoints.at(9, c).y, row9[c]) << c;
+        EXPECT_EQ(b.a().gridPoints.at(0, c).x, 60 + 10 * c) << c;
+    }
+}
+
 TEST(FitGrid, GridOverlayIsTwentyStraightSegments) {
     Bench b(400, 200);
     b.options.showGridLines = 1;
