@@ -118,6 +118,23 @@ TEST(DigitClassifier, BoxWithInkOnlyInItsHighRowAndColumnComparesAllZeroDensitie
     EXPECT_EQ(7, cell.value);
 }
 
+TEST(DigitClassifier, ZonesShareTheirBoundariesAndAreScaledToTheDensest) {
+    // Box (2, 3) to (14, 13): column bounds 2 4 6 9 11 13, row bounds 3 5 7 9 11 12.
+    CellImage image;
+    image.Clear();
+    image.pixels[5][4] = 0;    // a corner shared by four zones
+    image.pixels[12][13] = 0;  // the last bound, in zone (4, 4)
+    image.pixels[8][14] = 0;   // high column: in no zone
+    image.pixels[13][8] = 0;   // high row: in no zone
+    for (int n = 7; n <= 9; ++n) image.pixels[n][6] = image.pixels[n][7] = 0;  // half of zone (2, 2), the densest
+    SolverCell cell = EmptyCell();
+    DigitClassifier::Classify(image, {2, 3}, {14, 13}, cell);
+    // Densities 226 226 0 0 0 / 226 454 340 0 0 / 0 682 1024 0 0 / 0 226 340 0 0 / 0 0 0 0 340, aspect 120.
+    const int expected[10] = {0, 35916, 30351, 29664, 26711, 30437, 30786, 29129, 31450, 30343};
+    for (int t = 1; t <= 9; ++t) EXPECT_EQ(expected[t], cell.distance[t]) << t;
+    EXPECT_EQ(4, cell.value);
+}
+
 TEST(DigitClassifier, PaintedTemplatesReadAsThemselves) {
     for (int t = 2; t <= 9; ++t) {
         SolverCell cell = EmptyCell();

@@ -87,6 +87,27 @@ TEST_F(ReadAllCellsTest, EqualDigitsTheRepairCannotSeparateAreRejectedButShown) 
     }
 }
 
+TEST_F(ReadAllCellsTest, RecognisedDigitsArePaintedFromRow8Down) {
+    // Grid line 0 rises steeply, so the digit of cell (0, 0) reaches into
+    // cell (1, 0); with the white box on, the digit painted later covers the
+    // other's ink. The monochrome image is blank, so the board keeps the
+    // digits set here.
+    for (int c = 0; c <= 9; ++c) canvas.analyzer->gridPoints.at(0, c) = {10 + 40 * c, 10 + 30 * c};
+    canvas.options.showOcr = 1;
+    canvas.options.showWhitePixels = 1;
+    const int digits[3][2] = {{0, 3}, {1, 5}, {2, 8}};  // row, digit in column 0
+    for (const auto& d : digits) canvas.analyzer->solver.cells[9 * d[0]].value = d[1];
+    canvas.analyzer->ReadAllCells();
+
+    TestFrame downwards(380, 380), upwards(380, 380);
+    for (int i = 2; i >= 0; --i)
+        ReferenceDrawDigit(downwards, canvas.analyzer->gridPoints, digits[i][0], 0, kGreen, digits[i][1], false, true);
+    for (int i = 0; i <= 2; ++i)
+        ReferenceDrawDigit(upwards, canvas.analyzer->gridPoints, digits[i][0], 0, kGreen, digits[i][1], false, true);
+    ASSERT_NE(downwards.bytes, upwards.bytes);
+    EXPECT_EQ(downwards.bytes, canvas.frame.bytes);
+}
+
 TEST_F(ReadAllCellsTest, AnUnfittedGridReadsNothing) {
     Canvas blank(100, 100);
     std::fill(blank.analyzer->monoImage, blank.analyzer->monoImage + 100 * 100, 0);
