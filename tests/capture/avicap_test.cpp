@@ -83,11 +83,14 @@ TEST_F(CaptureTest, ConnectQueriesPreparesAndInstallsTheSkippingCallback) {
     cap->progressCallback = [&](const char*, int) { hiddenDuringSearch.push_back(cap->isHidden()); };
 
     ASSERT_NE(cap->ConnectDriver(-1), 0);
+    std::vector<std::string> expected = {"DriverConnect", "DriverGetCaps", "GetSequenceSetup", "GetStatus",
+                                         "GetVideoFormatSize", "GetVideoFormat", "SetCallbackFrame"};
+    expected.insert(expected.end(), 10, "GrabFrame");
+    expected.insert(expected.end(), {"SetCallbackFrame", "SetCallbackFrame", "SetSequenceSetup", "GetSequenceSetup"});
     EXPECT_EQ(Only(recorder->log, {"DriverConnect", "DriverGetCaps", "GetSequenceSetup", "GetStatus",
-                                   "GetVideoFormatSize", "GetVideoFormat", "SetSequenceSetup"}),
-              (std::vector<std::string>{"DriverConnect", "DriverGetCaps", "GetSequenceSetup", "GetStatus",
-                                        "GetVideoFormatSize", "GetVideoFormat", "SetSequenceSetup",
-                                        "GetSequenceSetup"}));
+                                   "GetVideoFormatSize", "GetVideoFormat", "SetSequenceSetup", "SetCallbackFrame",
+                                   "GrabFrame"}),
+              expected);
     EXPECT_EQ(recorder->frameCallbacks,
               (std::vector<FrameCallback>{TimingFrameCallback, ForwardingFrameCallback, SkippingFrameCallback}));
     EXPECT_EQ(recorder->lastSequenceSetup.dwRequestMicroSecPerFrame, 20000u);

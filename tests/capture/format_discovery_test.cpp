@@ -97,6 +97,37 @@ TEST_F(DiscoveryTest, StepLearnedAtTheBaseExtendsFrom320x240) {
     EXPECT_EQ(Search(), (Sizes{{640, 480}, {360, 270}, {680, 510}}));
 }
 
+TEST_F(DiscoveryTest, StepCandidatesEndAtTheirTablesLastSizes) {
+    // Whether a step was learned shows in the NTSC positions (50 after the
+    // upward extension, 90 without a step) and in what the extension adds.
+    struct Case {
+        const char* name;
+        Sizes accepted;
+        Sizes found;
+        bool stepped;
+    };
+    const Case cases[] = {
+        {"320: last upward 620 x 465", {{320, 240}, {620, 465}}, {{320, 240}, {620, 465}}, true},
+        {"320: 640 x 480 is no candidate", {{320, 240}, {640, 480}, {1200, 900}}, {{320, 240}, {640, 480}}, false},
+        {"320: last downward 180 x 135", {{320, 240}, {180, 135}}, {{320, 240}, {180, 135}}, true},
+        {"320: 160 x 120 is no candidate", {{160, 120}, {320, 240}}, {{160, 120}, {320, 240}}, false},
+        {"320: upward before downward", {{320, 240}, {300, 225}, {400, 300}}, {{320, 240}, {400, 300}}, true},
+        {"640: last upward 1200 x 900", {{640, 480}, {1200, 900}}, {{640, 480}}, true},
+        {"640: last downward 380 x 285", {{640, 480}, {380, 285}}, {{640, 480}}, true},
+        {"640: 360 x 270 is no candidate", {{640, 480}, {360, 270}}, {{640, 480}}, false},
+        {"160: last upward 300 x 225", {{160, 120}, {300, 225}}, {{160, 120}}, true},
+        {"160: last downward 80 x 60", {{160, 120}, {80, 60}}, {{160, 120}, {80, 60}}, true},
+        {"160: 60 x 45 is no candidate", {{160, 120}, {60, 45}}, {{160, 120}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectScripted(640, 480, 24, [&](ScriptedCaptureDriver& d) { d.AcceptSizes(c.accepted); });
+        EXPECT_EQ(Search(), c.found);
+        EXPECT_EQ(Positions(kNtsc), c.stepped ? (std::vector<int>{0, 10, 20, 30, 50, 100})
+                                              : (std::vector<int>{0, 10, 20, 30, 90, 100}));
+    }
+}
+
 TEST_F(DiscoveryTest, ReadBackThatDiffersDoesNotCount) {
     ConnectScripted(640, 480, 24, [](ScriptedCaptureDriver& d) { d.SettleOnNearest({{320, 240}, {640, 480}}); });
     EXPECT_EQ(Search(), (Sizes{{320, 240}, {640, 480}}));
@@ -160,6 +191,8 @@ TEST_F(DiscoveryTest, BitDepthsKeptByTheDriver) {
         EXPECT_NE(cap->TestBitDepths(), 0);
         EXPECT_EQ(cap->supportedBitsMask, c.mask);
         EXPECT_EQ(Positions(kDepths), (std::vector<int>{15, 30, 45, 60, 75, 90, 100}));
+        // Trials at 1, 4, 8, 16, 24 and 32 bits with their colour tables, then the start.
+        EXPECT_EQ(recorder->setFormatSizes, (std::vector<uint16_t>{48, 104, 1064, 40, 40, 40, 40}));
         EXPECT_TRUE(PaintOffThroughout());
         EXPECT_EQ(cap->paintEnabled, 1);
         EXPECT_EQ(Driver().current.bitsPerPixel, c.startBits);
@@ -227,6 +260,16 @@ TEST_F(DiscoveryTest, AGrabThatWaitsEndsTheBufferSearch) {
     EXPECT_EQ(recorder->Count("GrabFrame"), 1);
     EXPECT_EQ(g_grabLatencyMs, 25u);
     EXPECT_EQ(Positions(kBuffers), (std::vector<int>{0, 50, 60, 100}));
+}
+
+TEST_F(DiscoveryTest, TwentyMillisecondsIsAWaitedGrab) {
+    for (const auto& [latency, grabs] : std::vector<std::pair<uint32_t, int>>{{19, 10}, {20, 1}}) {
+        SCOPED_TRACE(latency);
+        ConnectScripted(640, 480, 24, [latency = latency](ScriptedCaptureDriver& d) { d.frameLatencyMs = latency; });
+        cap->SearchBuffers();
+        EXPECT_EQ(recorder->Count("GrabFrame"), grabs);
+        EXPECT_EQ(g_grabLatencyMs, latency);
+    }
 }
 
 TEST_F(DiscoveryTest, GrabsWhoseFrameNeverArrivesGoOn) {
