@@ -59,6 +59,10 @@ TEST(ResolveConflicts, WhoGivesWayAndToWhat) {
         {"a digit nearer than the value does not count", 5, {{5, 100}, {1, 10}, {6, 130}}, {}, 1000, 900, 6, 5,
          true, false},
         {"X without a next-best digit: Y", 5, {{5, 100}}, {{5, 100}, {8, 2000}}, 100, 100, 5, 8, false, true},
+        // Only the gap is tested against 2147483647, not the digit's distance:
+        // a ruled-out 1 lies 2147483547 above X's 5 and is taken.
+        {"a ruled-out digit whose gap is below the mark is taken", 5, {{5, 100}, {1, kRuledOut}}, {{5, 100}}, 100,
+         100, 1, 5, true, false},
         // Y keeps its digit and is X later in the walk, with X as its Y.
         {"neither has one: both keep their digit", 5, {{5, 100}}, {{5, 300}}, 100, 300, 5, 5, true, true},
         {"a digit read as 1 in a narrow box keeps it", 1, {{1, 0}, {7, 600}}, {{1, 200}, {7, 500}}, 900, 900, 1, 7,
