@@ -293,6 +293,21 @@ TEST_F(CaptureTest, DeviceSummaryCopiesTheConnectionAndJudgesNtsc) {
     EXPECT_EQ(summary.hasSourceDialog, 0);
     EXPECT_EQ(summary.isNtsc, 1);  // no sizes searched: the current width 640
 
+    EXPECT_EQ(summary.hasDisplayDialog, 0);
+    EXPECT_EQ(summary.compression, 0);
+    EXPECT_EQ(summary.bufferCount, 0);
+
+    Driver().current.compression = 2;  // a compressed current format
+    Driver().hasDisplayDialog = true;
+    ASSERT_NE(cap->RefreshFormat(), 0);
+    ASSERT_TRUE(cap->RefreshCaps());
+    cap->bufferCount = 3;
+    ASSERT_TRUE(cap->GetDeviceSummary(&summary));
+    EXPECT_EQ(summary.compression, 2);
+    EXPECT_EQ(summary.bufferCount, 3);
+    EXPECT_EQ(summary.hasDisplayDialog, 1);
+    EXPECT_EQ(summary.hasFormatDialog, 1);
+
     cap->frameSizes = {PackFrameSize(384, 288), PackFrameSize(768, 576)};
     ASSERT_TRUE(cap->GetDeviceSummary(&summary));
     EXPECT_EQ(summary.isNtsc, 0);
