@@ -79,7 +79,7 @@ HoughAccumulator::HoughAccumulator(int32_t width, int32_t height)
 HoughAccumulator::HoughAccumulator(int32_t width, int32_t height, int32_t angleFrom, int32_t angleTo)
     : rows(HoughRows(width, height)), angles(180), rowMin(rows / 7), rowMax(rows - rows / 7), votes(nullptr),
       rhoOffset(rows / 2), angleFirst(std::clamp(angleFrom, 0, 179)),
-      angleCount(std::max(std::min(angleTo, 179) - angleFirst + 1, 0)) {
+      angleCount(std::max(std::min(angleTo, 179) - std::max(angleFrom, 0) + 1, 0)) {
     votes = new int32_t[static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(angleCount) + 1]();
 }
 

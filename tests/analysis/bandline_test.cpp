@@ -142,6 +142,16 @@ TEST(HoughAccumulatorWindow, StoresOnlyTheWindowWithTheFullTablesRows) {
     }
 }
 
+TEST(HoughAccumulatorWindow, WindowsBeyondTheAnglesStoreNothing) {
+    HoughAccumulator above(40, 30, 180, 184);
+    EXPECT_EQ(above.angleCount, 0);
+    HoughAccumulator edge(40, 30, -3, 2);
+    EXPECT_EQ(edge.angleFirst, 0);
+    EXPECT_EQ(edge.angleCount, 3);
+    edge.Vote(5, 5, -3, 2);
+    EXPECT_EQ(edge.Counter(5 + edge.rhoOffset, 0), 1);
+}
+
 // Random monochrome images of many sizes and random bands: the search with
 // its windowed table and clipped loops gives the plain search's line and
 // paints the same pixels.
