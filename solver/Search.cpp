@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "solver/HouseMasks.h"
+#include "solver/SearchMemo.h"
 #include "solver/SearchOrder.h"
 #include "solver/SudokuSolver.h"
 
@@ -15,12 +16,28 @@ int CSudokuSolver::Solve() {
     if (!CheckPlaceable()) return 0;
     BuildSearchOrder();
 
+    const SearchKey key = SearchKey::Of(*this);
+    SearchOutcome outcome;
+    if (RecallSearch(key, outcome)) {
+        for (int i = 0; i < 81; ++i) cells[i].value = outcome.values[i];
+        stepCount = outcome.stepCount;
+        return outcome.result;
+    }
+
     int result = 0;
     for (int tries = 0; tries < kTries;) {
         stepCount = 0;
         result = Search(-1);
         ++tries;
-        if (stepCount < kStepLimit) break;
+        if (stepCount < kStepLimit) {
+            if (tries == 1) {
+                outcome.result = result;
+                outcome.stepCount = stepCount;
+                for (int i = 0; i < 81; ++i) outcome.values[i] = cells[i].value;
+                RememberSearch(key, outcome);
+            }
+            break;
+        }
         // Also after the last try: the changed order serves the next frame.
         ShuffleSearchOrder();
     }

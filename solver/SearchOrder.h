@@ -15,7 +15,8 @@ struct SearchPosition {
 extern SearchPosition SearchOrder[81];
 extern bool g_searchOrderFilled;
 
-// Back to "not filled yet", as at the start of the run (tests, benchmarks).
+// Back to "not filled yet", as at the start of the run, with no search
+// remembered (tests, benchmarks).
 void ResetSearchOrder();
 
 // The seconds that reseed the runtime's generator before a shuffle: the wall
