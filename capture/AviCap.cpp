@@ -21,15 +21,6 @@ constexpr int kMaxListedDrivers = 10;
 constexpr int kDescriptionChars = 80;
 
 CaptureFacility& Facility() { return InstalledCaptureFacility(); }
-
-uint32_t ColourTableBytes(int bits) {
-    switch (bits) {
-    case 1: return 8;
-    case 4: return 64;
-    case 8: return 1024;
-    default: return 0;
-    }
-}
 }  // namespace
 
 CAviCap::CAviCap() {

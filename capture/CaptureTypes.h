@@ -50,6 +50,17 @@ using FormatBlock = std::unique_ptr<BITMAPINFO, FormatBlockDeleter>;
 // A zeroed block of `bytes` bytes (at least a whole BITMAPINFO).
 FormatBlock AllocateFormatBlock(size_t bytes);
 
+// Bytes of the colour table a description of this bit count carries when
+// biClrUsed is 0: 2, 16 or 256 entries for 1, 4 and 8 bits, none above.
+inline uint32_t ColourTableBytes(int bits) {
+    switch (bits) {
+    case 1: return 8;
+    case 4: return 64;
+    case 8: return 1024;
+    default: return 0;
+    }
+}
+
 // Header of one frame. lpData holds dwBufferLength bytes, of which the
 // frame fills dwBytesUsed.
 struct VIDEOHDR {

@@ -24,15 +24,6 @@ CaptureWindowHandle NextHandle() {
     return ++next;
 }
 
-uint32_t ColourTableBytes(int bits) {
-    switch (bits) {
-    case 1: return 8;
-    case 4: return 64;
-    case 8: return 1024;
-    default: return 0;
-    }
-}
-
 void CopyText(const std::string& text, char* buffer, int size) {
     if (!buffer || size <= 0) return;
     const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
