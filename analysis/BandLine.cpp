@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
@@ -40,6 +41,158 @@ void DrawLinePoints(const HoughLine& line, int32_t rhoOffset, int32_t from, int3
     for (int32_t v = first; v < last; ++v) paint(v, TruncToInt32(c * v / s + offsetTerm));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define NINELIGHT_WIDE_VECTORS
+#endif
+
+// u = trunc((t C + r - rhoOffset) / S) of one line of the band at every
+// sampled t, from the products t C, with the same double operations in the
+// same order as one sample alone; 0 marks a u outside (0, limit).
+NINELIGHT_WIDE_VECTORS void LineCoordinates(const double* __restrict tCos, int32_t n, double rf, double rhoOffset,
+                                            double s, double limit, int32_t* __restrict out) {
+    for (int32_t i = 0; i < n; ++i) {
+        const double q = (tCos[i] + rf - rhoOffset) / s;
+        // trunc(q) is in [1, limit) exactly when q is; NaN is in neither.
+        const bool inside = q >= 1.0 && q < limit;
+        out[i] = static_cast<int32_t>(inside ? q : 0.0);
+    }
+}
+
+// The u of every sample of a band, and the range they can take.
+struct BandCoordinates {
+    double c;
+    double s;
+    double rhoOffset;
+    int32_t uLimit;
+
+    double Quotient(int64_t r, int64_t t) const {
+        return (static_cast<double>(t) * c + static_cast<double>(static_cast<float>(r)) - rhoOffset) / s;
+    }
+
+    // Every step of the quotient is monotonic in r and in t, so over the
+    // band's rectangle of (r, t) u is smallest and largest at its corners.
+    // Gives the u in [1, uLimit) that the band can reach; false when none.
+    bool Range(int64_t rFirst, int64_t rLast, int64_t tFirst, int64_t tLast, int32_t& low, int32_t& high) const {
+        const double corners[4] = {Quotient(rFirst, tFirst), Quotient(rFirst, tLast), Quotient(rLast, tFirst),
+                                   Quotient(rLast, tLast)};
+        int32_t least = INT32_MAX;
+        int32_t most = INT32_MIN;
+        for (double q : corners) {
+            if (std::isnan(q)) {
+                least = INT32_MIN;  // no order to go by: every u
+                most = INT32_MAX;
+                break;
+            }
+            least = std::min(least, TruncToInt32(q));
+            most = std::max(most, TruncToInt32(q));
+        }
+        low = std::max(least, 1);
+        high = std::min(most, uLimit - 1);
+        return low <= high;
+    }
+
+    void Line(const double* tCos, int32_t n, float rf, int32_t* out) const {
+        LineCoordinates(tCos, n, rf, rhoOffset, s, uLimit, out);
+    }
+};
+
+// The votes of one band search: only the rows its samples can reach and the
+// angles it votes. A vote's row trunc(u sin theta) + trunc(t cos theta) +
+// rhoOffset is the sum of a term of u and a term of t, both tabled once per
+// call. Rows outside the accumulator's table are kept here too but never
+// searched, which is the same as dropping them.
+class BandVotes {
+public:
+    BandVotes(int32_t thetaFrom, int32_t angleCount) : thetaFrom(thetaFrom), angleCount(angleCount) {}
+
+    // u in [uLow, uHigh], t = tFirst + 2 i for i in [0, samples).
+    void Prepare(int32_t rhoOffset, int32_t uLow, int32_t uHigh, int64_t tFirst, int32_t samples) {
+        const size_t n = static_cast<size_t>(angleCount);
+        this->uLow = uLow;
+        this->uHigh = uHigh;
+        uTerms.resize(static_cast<size_t>(uHigh - uLow + 1) * n);
+        tTerms.resize(static_cast<size_t>(samples) * n);
+        int64_t lowest = INT64_MAX;
+        int64_t highest = INT64_MIN;
+        for (int32_t k = 0; k < angleCount; ++k) {
+            // Each product is exact in double (float times float) and truncated on its own.
+            const double sine = SinTable[thetaFrom + k];
+            const double cosine = CosTable[thetaFrom + k];
+            int64_t uMin = INT64_MAX, uMax = INT64_MIN, tMin = INT64_MAX, tMax = INT64_MIN;
+            for (int32_t u = uLow; u <= uHigh; ++u) {
+                const int64_t term =
+                    static_cast<int64_t>(static_cast<double>(static_cast<float>(u)) * sine) + rhoOffset;
+                uTerms[static_cast<size_t>(u - uLow) * n + k] = term;
+                uMin = std::min(uMin, term);
+                uMax = std::max(uMax, term);
+            }
+            for (int32_t i = 0; i < samples; ++i) {
+                const int64_t t = tFirst + 2 * static_cast<int64_t>(i);
+                const int64_t term = static_cast<int64_t>(static_cast<double>(static_cast<float>(t)) * cosine);
+                tTerms[static_cast<size_t>(i) * n + k] = term;
+                tMin = std::min(tMin, term);
+                tMax = std::max(tMax, term);
+            }
+            lowest = std::min(lowest, uMin + tMin);
+            highest = std::max(highest, uMax + tMax);
+        }
+        rowLow = lowest;
+        rowHigh = highest;
+        // Offsets into the table: (row - rowLow) * angleCount + k, split
+        // between the two terms.
+        for (size_t j = 0; j < uTerms.size(); ++j)
+            uTerms[j] = (uTerms[j] - rowLow) * angleCount + static_cast<int64_t>(j % n);
+        for (int64_t& term : tTerms) term *= angleCount;
+        counts.assign(static_cast<size_t>(rowHigh - rowLow + 1) * n, 0);
+        prepared = true;
+    }
+
+    // A black sample at u of the sample t = tFirst + 2 i.
+    void Vote(int32_t u, int32_t i) {
+        if (!prepared || u < uLow || u > uHigh) return;  // unreachable: the range holds every u inside
+        const int64_t* uTerm = uTerms.data() + static_cast<size_t>(u - uLow) * angleCount;
+        const int64_t* tTerm = tTerms.data() + static_cast<size_t>(i) * angleCount;
+        int32_t* base = counts.data();
+        for (int32_t k = 0; k < angleCount; ++k) ++base[uTerm[k] + tTerm[k]];
+    }
+
+    // The accumulator's maximum search over rows [rowMin, rowMax): strictly
+    // greater, so the first cell in rows-then-angles order wins a tie. Every
+    // cell outside the voted rows is 0, so when all are 0 the first cell
+    // wins, else the winner lies among the voted rows. (row, theta).
+    HoughLine Strongest(int32_t rowMin, int32_t rowMax) const {
+        HoughLine best{rowMin, thetaFrom};
+        if (!prepared) return best;
+        int32_t count = 0;
+        const int64_t from = std::max<int64_t>(rowMin, rowLow);
+        const int64_t to = std::min<int64_t>(rowMax, rowHigh + 1);
+        for (int64_t row = from; row < to; ++row) {
+            const int32_t* cells = counts.data() + static_cast<size_t>(row - rowLow) * angleCount;
+            for (int32_t k = 0; k < angleCount; ++k) {
+                if (cells[k] > count) {
+                    count = cells[k];
+                    best = HoughLine{static_cast<int32_t>(row), thetaFrom + k};
+                }
+            }
+        }
+        return best;
+    }
+
+private:
+    int32_t thetaFrom;
+    int32_t angleCount;
+    bool prepared = false;
+    int32_t uLow = 0;
+    int32_t uHigh = -1;
+    int64_t rowLow = 0;
+    int64_t rowHigh = -1;
+    std::vector<int64_t> uTerms;  // per u, then per angle
+    std::vector<int64_t> tTerms;  // per sample, then per angle
+    std::vector<int32_t> counts;  // per row from rowLow, then per angle
+};
+
 }  // namespace
 
 bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span, int32_t tFrom, int32_t tTo,
@@ -50,8 +203,11 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
     // The table has angles 0..179 only; a caller beyond them gets the part inside.
     const int32_t thetaFrom = std::max(beta - tolerance, 0);
     const int32_t thetaTo = std::min(beta + tolerance, 179);
-    // Only the voted angles are stored: the table costs rows x (2 tolerance + 1).
-    HoughAccumulator accumulator(width, height, thetaFrom, thetaTo);
+    const int32_t rows = HoughRows(width, height);
+    const int32_t rowMin = rows / 7;
+    const int32_t rowMax = rows - rows / 7;
+    if (thetaFrom > thetaTo) return false;  // no angle to vote or search
+    const int32_t angleCount = thetaTo - thetaFrom + 1;
 
     // Band [rhoStart, rhoStart + span) or [rhoStart + span, rhoStart).
     int64_t rhoFrom = rhoStart;
@@ -70,44 +226,40 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
     const int32_t uLimit = vertical ? width : height;
     const int64_t tFirst = FirstPositiveInStep(tFrom, 2);
     const int64_t tLast = std::min<int64_t>(tTo, tLimit);
+    const int32_t samples = tFirst < tLast ? static_cast<int32_t>((tLast - tFirst + 1) / 2) : 0;
     const bool paint = options && options->showLineSearch;
 
-    if (monoImage && thetaFrom <= thetaTo) {
+    BandVotes votes(thetaFrom, angleCount);
+    if (monoImage && samples > 0 && rhoFrom < rhoTo) {
+        const BandCoordinates band{c, s, static_cast<double>(rhoOffset), uLimit};
+        int32_t uLow = 0;
+        int32_t uHigh = 0;
+        if (band.Range(rhoFrom, rhoTo - 1, tFirst, tFirst + 2 * static_cast<int64_t>(samples - 1), uLow, uHigh))
+            votes.Prepare(rhoOffset, uLow, uHigh, tFirst, samples);
+
+        // Every line of the band samples the same t, so their products with
+        // the cosine are made once.
+        std::vector<double> tCos(static_cast<size_t>(samples));
+        for (int32_t i = 0; i < samples; ++i) tCos[i] = static_cast<double>(tFirst + 2 * static_cast<int64_t>(i)) * c;
+        std::vector<int32_t> u(static_cast<size_t>(samples));
+        const size_t stride = static_cast<size_t>(width);
         for (int64_t r = rhoFrom; r < rhoTo; ++r) {
-            const double rf = static_cast<float>(r);
-            for (int64_t t = tFirst; t < tLast; t += 2) {
-                const int32_t u = TruncToInt32((static_cast<double>(t) * c + rf - rhoOffset) / s);
-                if (u <= 0 || u >= uLimit) continue;
-                const int32_t x = vertical ? u : static_cast<int32_t>(t);
-                const int32_t y = vertical ? static_cast<int32_t>(t) : u;
+            band.Line(tCos.data(), samples, static_cast<float>(r), u.data());
+            for (int32_t i = 0; i < samples; ++i) {
+                if (u[i] == 0) continue;  // outside the frame
+                const int32_t t = static_cast<int32_t>(tFirst) + 2 * i;
+                const int32_t x = vertical ? u[i] : t;
+                const int32_t y = vertical ? t : u[i];
                 if (paint) PutPixel(x, y, 0xFF00C8);
-                if (monoImage[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)] == 0) {
-                    if (vertical)
-                        accumulator.Vote(y, x, thetaFrom, thetaTo);
-                    else
-                        accumulator.Vote(x, y, thetaFrom, thetaTo);
-                }
+                if (monoImage[static_cast<size_t>(x) + static_cast<size_t>(y) * stride] == 0) votes.Vote(u[i], i);
             }
         }
     }
 
-    // Strictly greater: the first cell in rows-then-angles order wins a tie.
-    int32_t best = -1;
-    int32_t bestRow = 0;
-    int32_t bestTheta = 0;
-    for (int32_t row = accumulator.rowMin; row < accumulator.rowMax; ++row) {
-        for (int32_t theta = thetaFrom; theta <= thetaTo; ++theta) {
-            const int32_t count = accumulator.Counter(row, theta);
-            if (count > best) {
-                best = count;
-                bestRow = row;
-                bestTheta = theta;
-            }
-        }
-    }
-    if (best == -1) return false;
-    result.rho = bestRow;
-    result.angle = 180 - bestTheta;
+    if (rowMin >= rowMax) return false;  // no row to search
+    const HoughLine best = votes.Strongest(rowMin, rowMax);
+    result.rho = best.rho;
+    result.angle = 180 - best.angle;
     return true;
 }
 

@@ -4,13 +4,26 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/Trig.h"
 #include "solver/SolutionHistory.h"
 
+// The strip scans spend their time on two things per sample: the quotient
+// that places it and the 3 x 3 dark test. The quotients of a whole strip are
+// computed in one vectorised pass (the same double operations in the same
+// order, so the same truncated coordinates), and the dark test becomes one
+// lookup in a map made once per call.
+
 namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define NINELIGHT_WIDE_VECTORS
+#endif
 
 int32_t TruncToInt32(double v) {
     if (std::isnan(v)) return INT32_MIN;
@@ -66,31 +79,97 @@ FramePoint Corner(float kV, float bV, float kH, float bH) {
     return p;
 }
 
-// Runs of white samples along strips of the monochrome image.
-class StripScanner {
-public:
-    explicit StripScanner(const CFrameAnalyzer& analyzer)
-        : mono(analyzer.monoImage), stride(static_cast<size_t>(analyzer.width)) {}
+// Black pixels of each horizontal triple x - 1 .. x + 1 of a row, for
+// x in [1, n - 1).
+NINELIGHT_WIDE_VECTORS void BlackTriples(const uint8_t* __restrict row, uint8_t* __restrict out, int32_t n) {
+    for (int32_t x = 1; x < n - 1; ++x)
+        out[x] = static_cast<uint8_t>(static_cast<uint8_t>(row[x - 1] == 0 ? 1 : 0) +
+                                      static_cast<uint8_t>(row[x] == 0 ? 1 : 0) +
+                                      static_cast<uint8_t>(row[x + 1] == 0 ? 1 : 0));
+}
 
-    // One sample of a run: a dark one ends it, any other extends it;
-    // samples outside change nothing. `best` already holds every earlier
-    // run, so it is updated after the sample only.
-    void Sample(bool inside, int32_t x, int32_t y, int32_t& run, int32_t& best) const {
-        if (inside) run = Dark(x, y) ? 0 : run + 1;
-        best = std::max(best, run);
+// 1 where at least 3 of the 9 pixels around x are black, from the triples of
+// the rows below, at and above.
+NINELIGHT_WIDE_VECTORS void DarkRow(const uint8_t* __restrict below, const uint8_t* __restrict at,
+                                    const uint8_t* __restrict above, uint8_t* __restrict dark, int32_t n) {
+    // Byte arithmetic throughout: the sum is at most 9.
+    for (int32_t x = 1; x < n - 1; ++x) {
+        const uint8_t sum = static_cast<uint8_t>(static_cast<uint8_t>(below[x] + at[x]) + above[x]);
+        dark[x] = static_cast<uint8_t>(sum > 2 ? 1 : 0);
+    }
+}
+
+// The truncated coordinates of one strip's samples: trunc((v[i] + rf -
+// rhoOffset) / s) with v[i] the product of the sample's own coordinate and
+// the cosine, exactly as one sample alone computes it. 0 marks a sample
+// outside [1, limit), which no sample inside can be.
+NINELIGHT_WIDE_VECTORS void StripCoordinates(const double* __restrict v, int32_t n, double rf, double rhoOffset,
+                                             double s, double limit, int32_t* __restrict out) {
+    for (int32_t i = 0; i < n; ++i) {
+        const double q = (v[i] + rf - rhoOffset) / s;
+        // trunc(q) is in [1, limit) exactly when q is; NaN is in neither.
+        const bool inside = q >= 1.0 && q < limit;
+        out[i] = static_cast<int32_t>(inside ? q : 0.0);
+    }
+}
+
+// The dark test of every sample point, from a map made once per call when it
+// can be had, else from the 3 x 3 neighbourhood itself.
+class DarkSamples {
+public:
+    explicit DarkSamples(const CFrameAnalyzer& analyzer)
+        : mono(analyzer.monoImage), width(analyzer.width), stride(static_cast<size_t>(analyzer.width)) {
+        const int32_t height = analyzer.height;
+        if (width < 3 || height < 3) return;
+        const size_t pixels = stride * static_cast<size_t>(height);
+        map.reset(new (std::nothrow) uint8_t[pixels]);
+        std::unique_ptr<uint8_t[]> triples(new (std::nothrow) uint8_t[3 * stride]);
+        if (!map || !triples) {
+            map.reset();
+            return;
+        }
+        // Rows 0 and height - 1 and the outer columns are never sampled.
+        uint8_t* ring[3] = {triples.get(), triples.get() + stride, triples.get() + 2 * stride};
+        BlackTriples(mono, ring[0], width);
+        BlackTriples(mono + stride, ring[1], width);
+        for (int32_t y = 1; y < height - 1; ++y) {
+            BlackTriples(mono + static_cast<size_t>(y + 1) * stride, ring[(y + 1) % 3], width);
+            DarkRow(ring[(y - 1) % 3], ring[y % 3], ring[(y + 1) % 3], map.get() + static_cast<size_t>(y) * stride,
+                    width);
+        }
     }
 
-private:
-    // At least 3 of the 9 pixels around (x, y) black.
+    // (x, y) with 1 <= x < width - 1 and 1 <= y < height - 1.
     bool Dark(int32_t x, int32_t y) const {
+        if (map) return map[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] != 0;
         const uint8_t* p = mono + static_cast<size_t>(y - 1) * stride + static_cast<size_t>(x - 1);
         int black = 0;
         for (int row = 0; row < 3; ++row, p += stride) black += (p[0] == 0) + (p[1] == 0) + (p[2] == 0);
         return black >= 3;
     }
 
+private:
     const uint8_t* mono;
+    int32_t width;
     size_t stride;
+    std::unique_ptr<uint8_t[]> map;
+};
+
+// One sample of a run: a dark one ends it, any other extends it. `best`
+// already holds every earlier run, so it is updated when a run ends and once
+// at the end of the strip (the same as after every sample).
+struct Run {
+    int32_t run = 0;
+    int32_t best = 0;
+    void Sample(bool dark) {
+        if (dark) {
+            best = std::max(best, run);
+            run = 0;
+        } else {
+            ++run;
+        }
+    }
+    int32_t Longest() const { return std::max(best, run); }
 };
 
 // The four strips and their corners. False when a side has no white run, or
@@ -99,6 +178,7 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     const int32_t width = a.width;
     const int32_t height = a.height;
     const int32_t rhoOffset = a.rhoOffset;
+    const double offset = rhoOffset;
     const bool showSearch = a.options && a.options->showRectSearch;
     WorkArray<int32_t> rowArray(height);
     WorkArray<int32_t> columnArray(width);
@@ -109,21 +189,28 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     const float c1 = CosDeg(180 - angle);
     const float s2 = SinDeg(angle);
     const float c2 = CosDeg(angle);
-    const StripScanner scanner(a);
     // A sample can lie inside only when both sides have three pixels.
     const bool scannable = width >= 3 && height >= 3;
+    const DarkSamples dark(a);
 
     // Horizontal strips, every third Hough row; runs counted in samples.
+    // Every strip samples the same x = 1, 5, 9, ..., so their products with
+    // the cosine are made once.
     const int32_t rowStrips = std::min(TruncToInt32(static_cast<double>(height) * s1), height);
+    const int32_t rowSamples = scannable ? (width - 2 + 3) / 4 : 0;
+    std::unique_ptr<double[]> xCos(new (std::nothrow) double[std::max(rowSamples, 1)]);
+    std::unique_ptr<int32_t[]> coordinates(new (std::nothrow) int32_t[std::max({rowSamples, height / 4 + 1, 1})]);
+    if (!xCos || !coordinates) return false;
+    for (int32_t i = 0; i < rowSamples; ++i) xCos[i] = static_cast<double>(1 + 4 * i) * c1;
     for (int32_t k = 0; scannable && k < rowStrips; k += 3) {
         const double rf = static_cast<float>(k + rhoOffset);
-        int32_t run = 0;
-        int32_t best = 0;
-        for (int32_t x = 1; x < width - 1; x += 4) {
-            const int32_t y = TruncToInt32((static_cast<double>(x) * c1 + rf - rhoOffset) / s1);
-            scanner.Sample(y >= 1 && y < height - 1, x, y, run, best);
+        StripCoordinates(xCos.get(), rowSamples, rf, offset, s1, height - 1, coordinates.get());
+        Run run;
+        for (int32_t i = 0; i < rowSamples; ++i) {
+            const int32_t y = coordinates[i];
+            if (y != 0) run.Sample(dark.Dark(1 + 4 * i, y));
         }
-        rowRuns[k] = best;
+        rowRuns[k] = run.Longest();
     }
     if (showSearch) {
         for (int32_t y = 0; y < height; ++y)
@@ -136,10 +223,16 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     const int32_t rhoLow = lowIndex + rhoOffset;
     const int32_t rhoHigh = highIndex + rhoOffset;
 
-    // Vertical strips, only between the two horizontal ones.
+    // Vertical strips, only between the two horizontal ones. A strip samples
+    // every fourth y from its own start, so the products y * c2 are kept in
+    // four tables by y mod 4, each sampled stretch contiguous in one of them.
     const double lowRf = static_cast<float>(rhoLow);
     const int64_t extent = static_cast<int64_t>(rhoHigh) - rhoLow;
     const int32_t columnStrips = std::min(TruncToInt32(static_cast<double>(width) * s2), width);
+    const int32_t perPhase = height / 4 + 1;
+    std::unique_ptr<double[]> yCos(new (std::nothrow) double[4 * static_cast<size_t>(perPhase)]);
+    if (!yCos) return false;
+    for (int32_t y = 0; y < height; ++y) yCos[static_cast<size_t>(y % 4) * perPhase + y / 4] = static_cast<double>(y) * c2;
     for (int32_t k = 0; scannable && k < columnStrips; k += 3) {
         const double rf = static_cast<float>(k + rhoOffset);
         const int64_t y0 = TruncToInt32((static_cast<double>(k) * c1 + lowRf - rhoOffset) / s1);
@@ -147,20 +240,25 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
         // Samples below row 1 change nothing; start at the first one inside,
         // in step with y0.
         const int64_t yFirst = y0 >= 1 ? y0 : y0 + (1 - y0 + 3) / 4 * 4;
-        int32_t run = 0;
-        int32_t best = 0;
-        for (int64_t yl = yFirst; yl < yEnd; yl += 4) {
-            const int32_t y = static_cast<int32_t>(yl);
-            const int32_t x = TruncToInt32((static_cast<double>(y) * c2 + rf - rhoOffset) / s2);
-            const bool inside = x >= 1 && x < width - 1;
-            if (showSearch && inside) {
-                a.PutPixel(x, y - 1, 0x326464);
-                a.PutPixel(x, y, 0x326464);
-                a.PutPixel(x, y + 1, 0x326464);
+        Run run;
+        if (yFirst < yEnd) {
+            const int32_t first = static_cast<int32_t>(yFirst);
+            const int32_t samples = static_cast<int32_t>((yEnd - yFirst + 3) / 4);
+            StripCoordinates(yCos.get() + static_cast<size_t>(first % 4) * perPhase + first / 4, samples, rf,
+                             offset, s2, width - 1, coordinates.get());
+            for (int32_t i = 0; i < samples; ++i) {
+                const int32_t x = coordinates[i];
+                if (x == 0) continue;
+                const int32_t y = first + 4 * i;
+                if (showSearch) {
+                    a.PutPixel(x, y - 1, 0x326464);
+                    a.PutPixel(x, y, 0x326464);
+                    a.PutPixel(x, y + 1, 0x326464);
+                }
+                run.Sample(dark.Dark(x, y));
             }
-            scanner.Sample(inside, x, y, run, best);
         }
-        columnRuns[k] = best;
+        columnRuns[k] = run.Longest();
     }
     if (showSearch) {
         for (int32_t x = 0; x < width; ++x)
@@ -191,7 +289,6 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
 }
 
 }  // namespace
-
 bool CFrameAnalyzer::LocateGrid(int32_t a) {
     // A side without any white run has no strip: the frame is rejected like
     // any other.
