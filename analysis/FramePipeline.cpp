@@ -5,6 +5,7 @@
 #include <new>
 
 #include "analysis/FrameAnalyzer.h"
+#include "solver/SolutionHistory.h"
 
 namespace {
 
@@ -32,19 +33,34 @@ FrameOutcome RunFramePipeline(const FrameBuffer& frame, const DisplayOptions& op
         // The first stage allocates before it paints, so a frame too large for
         // its work buffers stays as it was.
         analyzer.ConvertToMono();
-        outcome.analysed = true;
-        outcome.rotationFound = analyzer.DetectRotation(outcome.rotation);
-        if (outcome.rotationFound) outcome.gridFound = analyzer.LocateGrid(outcome.rotation.angle);
-        if (outcome.gridFound) {
-            outcome.givensAccepted = analyzer.ReadAllCells() != 0;
-            analyzer.solver.CopyValues(outcome.givens);
-            outcome.cellsRead = true;
-            if (outcome.givensAccepted) outcome.solved = analyzer.SolvePuzzle() != 0;
-        }
-        analyzer.DrawFinalSolution();
     } catch (const std::bad_alloc&) {
-        outcome.analysed = false;
+        return outcome;
     }
+    outcome.analysed = true;
+
+    // A later stage that runs out of memory fails like any other: the chain
+    // ends there (a grid search failing so counts as a rejection), and the
+    // chosen solution is still drawn.
+    try {
+        outcome.rotationFound = analyzer.DetectRotation(outcome.rotation);
+    } catch (const std::bad_alloc&) {
+        outcome.rotationFound = false;
+    }
+    if (outcome.rotationFound) {
+        try {
+            outcome.gridFound = analyzer.LocateGrid(outcome.rotation.angle);
+        } catch (const std::bad_alloc&) {
+            g_solutionHistory.Decay();
+            outcome.gridFound = false;
+        }
+    }
+    if (outcome.gridFound) {
+        outcome.givensAccepted = analyzer.ReadAllCells() != 0;
+        analyzer.solver.CopyValues(outcome.givens);
+        outcome.cellsRead = true;
+        if (outcome.givensAccepted) outcome.solved = analyzer.SolvePuzzle() != 0;
+    }
+    analyzer.DrawFinalSolution();
     outcome.gridPoints = analyzer.gridPoints;
     return outcome;
 }

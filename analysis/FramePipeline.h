@@ -35,6 +35,7 @@ struct FrameOutcome {
 // Runs the whole chain on the frame in place: monochrome conversion, rotation,
 // grid, cells, solving, and the final solution drawn in every frame. A frame
 // of a depth other than 24 or 32 bits, with a negative size, padded rows, a
-// null pointer, too few bytes, or buffers that cannot be allocated is left as
-// it was (analysed = false).
+// null pointer, too few bytes, or a monochrome image that cannot be allocated
+// is left as it was (analysed = false); a later stage that runs out of memory
+// ends the chain as a failed stage does.
 FrameOutcome RunFramePipeline(const FrameBuffer& frame, const DisplayOptions& options);
