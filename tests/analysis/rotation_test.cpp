@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
+#include "analysis/Trig.h"
 
 namespace {
 
@@ -156,4 +160,195 @@ TEST(DetectRotation, MatchesAFullTableSearch) {
         EXPECT_EQ(got.angle, want.angle) << w << " x " << h;
         EXPECT_EQ(got.votes, want.votes) << w << " x " << h;
     }
+}
+
+namespace {
+
+// The stage in its plain form, the oracle of the fast one: a full table of all
+// 180 angles, every vote's two products formed on the spot, the band painted
+// sample by sample as it is voted, and every searched cell compared.
+bool PlainDetectRotation(CFrameAnalyzer& a, RotationResult& result) {
+    const int32_t w = a.width, h = a.height;
+    const int32_t rows = HoughRows(w, h);
+    const int32_t offset = rows / 2;
+    std::vector<int32_t> table(static_cast<size_t>(rows > 0 ? rows : 0) * 180, 0);
+    const bool show = a.options && a.options->showRotation;
+    const int32_t band = a.monoImage ? std::min(w, h) / 7 : 0;
+    for (int32_t y = 3 * band; y < 4 * band; ++y)
+        for (int32_t x = w / 3; x < w - w / 3; x += 3) {
+            if (show) {
+                const uint32_t c = a.GetPixel(x, y);
+                a.PutPixel(x, y, (((c >> 16) & 0xFF) / 3) << 16 | (c & 0xFFFF));
+            }
+            if (a.monoImage[static_cast<size_t>(y) * w + x] != 0) continue;
+            for (int32_t theta = 60; theta <= 120; ++theta) {
+                const int64_t row =
+                    static_cast<int64_t>(static_cast<double>(static_cast<float>(y)) * SinTable[theta]) +
+                    static_cast<int64_t>(static_cast<double>(static_cast<float>(x)) * CosTable[theta]) + offset;
+                if (row >= 0 && row < rows) ++table[static_cast<size_t>(row) * 180 + theta];
+            }
+        }
+    result.votes = -1;
+    for (int32_t row = rows / 7; row < rows - rows / 7; ++row)
+        for (int32_t theta = 60; theta <= 120; ++theta)
+            if (table[static_cast<size_t>(row) * 180 + theta] > result.votes)
+                result = RotationResult{row, theta, table[static_cast<size_t>(row) * 180 + theta]};
+    if (result.votes == -1) return false;
+    if (show) {
+        const double C = CosDeg(180 - result.angle), S = SinDeg(180 - result.angle);
+        const double rho = static_cast<float>(result.rho);
+        for (int32_t x = -a.rhoOffset; x < a.rhoOffset; ++x) {
+            const double yd = (x * C + rho - a.rhoOffset) / S;
+            if (!(yd > -1.0 && yd < h)) continue;
+            const int32_t y = static_cast<int32_t>(yd);
+            if (0 < x && x < w && 0 < y && y < h) a.PutPixel(x, y, 0x00AA46);
+        }
+    }
+    return true;
+}
+
+using MonoPattern = std::function<void(uint8_t* mono, int w, int h, std::mt19937& rng)>;
+
+// The rows a pattern needs to fill: the sampled band and a row either side.
+std::pair<int, int> PatternRows(int w, int h) {
+    const int band = std::min(w, h) / 7;
+    return {std::max(0, 3 * band - 1), std::min(h, 4 * band + 1)};
+}
+
+// Runs both forms on copies of one frame, with the same monochrome image, and
+// compares the result, the untouched fields of a failed search, and every byte.
+void ExpectSameAsPlain(const TestFrame& frame, bool show, const MonoPattern& pattern, uint32_t seed,
+                       const std::string& what) {
+    DisplayOptions options;
+    options.showRotation = show;
+    TestFrame fast = frame, plain = frame;
+    CFrameAnalyzer a(fast.bits, fast.bytes.data(), fast.width, fast.height, &options);
+    CFrameAnalyzer b(plain.bits, plain.bytes.data(), plain.width, plain.height, &options);
+    ASSERT_NE(a.monoImage, nullptr);
+    if (pattern) {
+        std::mt19937 rngA(seed), rngB(seed);
+        pattern(a.monoImage, frame.width, frame.height, rngA);
+        pattern(b.monoImage, frame.width, frame.height, rngB);
+    } else {
+        a.ConvertToMono();
+        b.ConvertToMono();
+    }
+    RotationResult got{-7, -8, -9}, want{-7, -8, -9};
+    const bool gotFound = a.DetectRotation(got);
+    const bool wantFound = PlainDetectRotation(b, want);
+    ASSERT_EQ(gotFound, wantFound) << what;
+    EXPECT_EQ(got.rho, want.rho) << what;
+    EXPECT_EQ(got.angle, want.angle) << what;
+    EXPECT_EQ(got.votes, want.votes) << what;
+    EXPECT_TRUE(fast.bytes == plain.bytes) << what;
+}
+
+// A black line through the band's middle at an angle, drawn straight into the
+// monochrome image, optionally thick and with speckles.
+MonoPattern MonoLine(double degrees, int thickness, double speckle) {
+    return [=](uint8_t* mono, int w, int h, std::mt19937& rng) {
+        const double slope = std::tan(degrees * 3.14159265358979 / 180.0);
+        const double y0 = h / 2.0 - slope * w / 2.0;
+        const double below = speckle * 4294967296.0;
+        const auto [from, to] = PatternRows(w, h);
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::fabs(y - (y0 + slope * x));
+                if (d < thickness || (speckle > 0 && rng() < below)) mono[static_cast<size_t>(y) * w + x] = 0;
+            }
+    };
+}
+
+MonoPattern MonoDensity(double black) {
+    return [=](uint8_t* mono, int w, int h, std::mt19937& rng) {
+        const double below = black * 4294967296.0;
+        const auto [from, to] = PatternRows(w, h);
+        for (size_t i = static_cast<size_t>(from) * w; i < static_cast<size_t>(to) * w; ++i)
+            mono[i] = rng() < below ? 0 : 255;
+    };
+}
+
+// Parallel lines, a grid's worth, each a few pixels thick.
+MonoPattern MonoLines(double degrees, int spacing) {
+    return [=](uint8_t* mono, int w, int h, std::mt19937&) {
+        const double slope = std::tan(degrees * 3.14159265358979 / 180.0);
+        const auto [from, to] = PatternRows(w, h);
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x)
+                if (const double v = y - slope * x; v - std::floor(v / spacing) * spacing < 3.0)
+                    mono[static_cast<size_t>(y) * w + x] = 0;
+    };
+}
+
+void Noise(TestFrame& f, std::mt19937& rng) {
+    for (size_t i = 0; i < f.bytes.size(); i += 4) {
+        const uint32_t r = rng();
+        for (size_t k = i; k < std::min(i + 4, f.bytes.size()); ++k) f.bytes[k] = static_cast<uint8_t>(r >> 8 * (k - i));
+    }
+}
+
+}  // namespace
+
+// Every kind of band on sizes from empty to large: blank, fully black, sparse
+// and dense speckle, single lines and line families at many tilts, and
+// monochrome images from real conversions of noise and drawn lines.
+TEST(DetectRotation, MatchesThePlainFormOnVariedFrames) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{0, 0},   {1, 1},     {0, 9},     {9, 0},     {6, 6},      {7, 7},     {8, 13},
+                          {13, 8},  {12, 12},   {3, 1000},  {1000, 3},  {21, 7},     {40, 300},  {300, 40},
+                          {33, 35}, {99, 101},  {320, 240}, {321, 239}, {640, 480},  {641, 479}, {1280, 720},
+                          {1920, 1080}};
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> tilt(-40.0, 40.0);
+    int round = 0;
+    for (const Size& s : sizes)
+        for (int bits : {24, 32}) {
+            TestFrame frame(s.w, s.h, bits);
+            Noise(frame, rng);
+            const std::vector<std::pair<std::string, MonoPattern>> patterns = {
+                {"converted noise", nullptr},
+                {"blank", [](uint8_t*, int, int, std::mt19937&) {}},
+                {"all black", MonoDensity(1.0)},
+                {"sparse", MonoDensity(0.02)},
+                {"dense", MonoDensity(0.6)},
+                {"one pixel",
+                 [](uint8_t* mono, int w, int h, std::mt19937&) {
+                     if (w > 0 && h > 0) mono[static_cast<size_t>(h / 2) * w + w / 2] = 0;
+                 }},
+                {"horizontal", MonoLine(0.0, 2, 0.0)},
+                {"tilted line", MonoLine(tilt(rng), 1 + round % 4, 0.05)},
+                {"grid lines", MonoLines(tilt(rng), 7 + round % 23)},
+                {"steep lines", MonoLines(round % 2 ? 75.0 : -62.0, 9)},
+            };
+            for (size_t p = 0; p < patterns.size(); ++p) {
+                const bool show = (p + bits / 8) % 2 == 1;  // each pattern shown at one depth of the two
+                const std::string what = std::to_string(s.w) + " x " + std::to_string(s.h) + ", " +
+                                         std::to_string(bits) + " bits, " + patterns[p].first +
+                                         (show ? ", shown" : "");
+                ExpectSameAsPlain(frame, show, patterns[p].second, static_cast<uint32_t>(round), what);
+                ++round;
+            }
+        }
+}
+
+// Drawn lines through a real monochrome conversion, at random sizes and tilts.
+TEST(DetectRotation, MatchesThePlainFormOnConvertedLines) {
+    std::mt19937 rng(99);
+    for (int i = 0; i < 40; ++i) {
+        const int w = 12 + static_cast<int>(rng() % 500), h = 12 + static_cast<int>(rng() % 400);
+        TestFrame f(w, h, i % 2 ? 32 : 24);
+        DrawSlantedLines(f, static_cast<double>(rng() % 90) - 45.0);
+        for (int k = 0; k < w * h / 30; ++k) f.Set(static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0);
+        ExpectSameAsPlain(f, i % 3 == 0, nullptr, 0, std::to_string(w) + " x " + std::to_string(h));
+    }
+}
+
+// The largest frames: a grid's lines, a dense band and an all-black band.
+TEST(DetectRotation, MatchesThePlainFormOn4000x3000) {
+    TestFrame frame(4000, 3000, 32, 0x8090A0);
+    ExpectSameAsPlain(frame, true, MonoLines(4.0, 41), 1, "grid lines");
+    ExpectSameAsPlain(frame, false, MonoDensity(0.3), 2, "dense");
+    ExpectSameAsPlain(frame, false, MonoDensity(1.0), 3, "all black");
 }
