@@ -47,13 +47,15 @@ void DrawLinePoints(const HoughLine& line, int32_t rhoOffset, int32_t from, int3
 #define NINELIGHT_WIDE_VECTORS
 #endif
 
-// u = trunc((t C + r - rhoOffset) / S) of one line of the band at every
-// sampled t, from the products t C, with the same double operations in the
-// same order as one sample alone; 0 marks a u outside (0, limit).
-NINELIGHT_WIDE_VECTORS void LineCoordinates(const double* __restrict tCos, int32_t n, double rf, double rhoOffset,
-                                            double s, double limit, int32_t* __restrict out) {
+// u = trunc((t C + r - rhoOffset) / S) for a row of samples: either one
+// line of the band at every sampled t (v the products t C, add r) or every
+// line of the band at one t (v the values r, add t C). The sum is the same
+// either way round and the rest are the double operations of one sample
+// alone, in its order. 0 marks a u outside (0, limit).
+NINELIGHT_WIDE_VECTORS void Coordinates(const double* __restrict v, int32_t n, double add, double rhoOffset,
+                                        double s, double limit, int32_t* __restrict out) {
     for (int32_t i = 0; i < n; ++i) {
-        const double q = (tCos[i] + rf - rhoOffset) / s;
+        const double q = (v[i] + add - rhoOffset) / s;
         // trunc(q) is in [1, limit) exactly when q is; NaN is in neither.
         const bool inside = q >= 1.0 && q < limit;
         out[i] = static_cast<int32_t>(inside ? q : 0.0);
@@ -93,8 +95,8 @@ struct BandCoordinates {
         return low <= high;
     }
 
-    void Line(const double* tCos, int32_t n, float rf, int32_t* out) const {
-        LineCoordinates(tCos, n, rf, rhoOffset, s, uLimit, out);
+    void Row(const double* v, int32_t n, double add, int32_t* out) const {
+        Coordinates(v, n, add, rhoOffset, s, uLimit, out);
     }
 };
 
@@ -237,21 +239,60 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
         if (band.Range(rhoFrom, rhoTo - 1, tFirst, tFirst + 2 * static_cast<int64_t>(samples - 1), uLow, uHigh))
             votes.Prepare(rhoOffset, uLow, uHigh, tFirst, samples);
 
-        // Every line of the band samples the same t, so their products with
-        // the cosine are made once.
+        // The samples are taken row by row of the frame: along each line of
+        // a horizontal band, across all lines of a vertical band at each t.
+        // Every sample paints the same colour and votes are counts, so the
+        // order changes nothing. t C and r are made once per call.
+        const int32_t lines = static_cast<int32_t>(rhoTo - rhoFrom);
         std::vector<double> tCos(static_cast<size_t>(samples));
         for (int32_t i = 0; i < samples; ++i) tCos[i] = static_cast<double>(tFirst + 2 * static_cast<int64_t>(i)) * c;
-        std::vector<int32_t> u(static_cast<size_t>(samples));
+        std::vector<double> rs(static_cast<size_t>(lines));
+        for (int32_t j = 0; j < lines; ++j) rs[j] = static_cast<float>(rhoFrom + j);
+        const int32_t rowLength = vertical ? lines : samples;
+        std::vector<int32_t> u(static_cast<size_t>(rowLength));
+        std::vector<int32_t> blackU(static_cast<size_t>(rowLength));
+        std::vector<int32_t> blackI(static_cast<size_t>(rowLength));
         const size_t stride = static_cast<size_t>(width);
-        for (int64_t r = rhoFrom; r < rhoTo; ++r) {
-            band.Line(tCos.data(), samples, static_cast<float>(r), u.data());
-            for (int32_t i = 0; i < samples; ++i) {
-                if (u[i] == 0) continue;  // outside the frame
-                const int32_t t = static_cast<int32_t>(tFirst) + 2 * i;
-                const int32_t x = vertical ? u[i] : t;
-                const int32_t y = vertical ? t : u[i];
-                if (paint) PutPixel(x, y, 0xFF00C8);
-                if (monoImage[static_cast<size_t>(x) + static_cast<size_t>(y) * stride] == 0) votes.Vote(u[i], i);
+        const int32_t rowCount = vertical ? samples : lines;
+        for (int32_t row = 0; row < rowCount; ++row) {
+            // Samples (x, y) = (t, u) or (u, t); u = 0 is outside, and its
+            // pixel is still within the frame.
+            size_t alongBase, alongStep;
+            if (vertical) {
+                band.Row(rs.data(), lines, tCos[row], u.data());
+                alongBase = (static_cast<size_t>(tFirst) + 2 * static_cast<size_t>(row)) * stride;
+                alongStep = 1;
+            } else {
+                band.Row(tCos.data(), samples, rs[row], u.data());
+                alongBase = static_cast<size_t>(tFirst);
+                alongStep = stride;
+            }
+            const uint8_t* mono = monoImage + alongBase;
+            if (paint) {
+                for (int32_t j = 0; j < rowLength; ++j) {
+                    if (u[j] == 0) continue;
+                    const int32_t t = static_cast<int32_t>(tFirst) + 2 * (vertical ? row : j);
+                    if (vertical)
+                        PutPixel(u[j], t, 0xFF00C8);
+                    else
+                        PutPixel(t, u[j], 0xFF00C8);
+                }
+            }
+            // The black samples, gathered without a branch on each.
+            int32_t black = 0;
+            if (vertical) {
+                for (int32_t j = 0; j < rowLength; ++j) {
+                    blackU[black] = u[j];
+                    black += (u[j] != 0) & (mono[static_cast<size_t>(u[j])] == 0);
+                }
+                for (int32_t k = 0; k < black; ++k) votes.Vote(blackU[k], row);
+            } else {
+                for (int32_t j = 0; j < rowLength; ++j) {
+                    blackU[black] = u[j];
+                    blackI[black] = j;
+                    black += (u[j] != 0) & (mono[static_cast<size_t>(u[j]) * alongStep + 2 * static_cast<size_t>(j)] == 0);
+                }
+                for (int32_t k = 0; k < black; ++k) votes.Vote(blackU[k], blackI[k]);
             }
         }
     }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+
 
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/Trig.h"
@@ -88,8 +90,8 @@ NINELIGHT_WIDE_VECTORS void BlackTriples(const uint8_t* __restrict row, uint8_t*
                                       static_cast<uint8_t>(row[x + 1] == 0 ? 1 : 0));
 }
 
-// 1 where at least 3 of the 9 pixels around x are black, from the triples of
-// the rows below, at and above.
+// 1 where at least 3 of the 9 pixels around x are black, from the triples
+// of the rows below, at and above, for x in [1, n - 1); 0 at both ends.
 NINELIGHT_WIDE_VECTORS void DarkRow(const uint8_t* __restrict below, const uint8_t* __restrict at,
                                     const uint8_t* __restrict above, uint8_t* __restrict dark, int32_t n) {
     // Byte arithmetic throughout: the sum is at most 9.
@@ -97,6 +99,8 @@ NINELIGHT_WIDE_VECTORS void DarkRow(const uint8_t* __restrict below, const uint8
         const uint8_t sum = static_cast<uint8_t>(static_cast<uint8_t>(below[x] + at[x]) + above[x]);
         dark[x] = static_cast<uint8_t>(sum > 2 ? 1 : 0);
     }
+    dark[0] = 0;
+    dark[n - 1] = 0;
 }
 
 // The truncated coordinates of one strip's samples: trunc((v[i] + rf -
@@ -113,61 +117,69 @@ NINELIGHT_WIDE_VECTORS void StripCoordinates(const double* __restrict v, int32_t
     }
 }
 
-// The dark test of every sample point, from a map made once per call when it
-// can be had, else from the 3 x 3 neighbourhood itself.
-class DarkSamples {
+// The dark test of every sample point: one byte per pixel, made once per
+// call, 1 for a dark sample, 0 elsewhere and on the frame's border.
+class DarkMap {
 public:
-    explicit DarkSamples(const CFrameAnalyzer& analyzer)
-        : mono(analyzer.monoImage), width(analyzer.width), stride(static_cast<size_t>(analyzer.width)) {
-        const int32_t height = analyzer.height;
-        if (width < 3 || height < 3) return;
-        const size_t pixels = stride * static_cast<size_t>(height);
-        map.reset(new (std::nothrow) uint8_t[pixels]);
-        std::unique_ptr<uint8_t[]> triples(new (std::nothrow) uint8_t[3 * stride]);
+    explicit DarkMap(const CFrameAnalyzer& analyzer) : width(static_cast<size_t>(analyzer.width)) {
+        const int32_t w = analyzer.width;
+        const int32_t h = analyzer.height;
+        if (w < 3 || h < 3) return;
+        const uint8_t* mono = analyzer.monoImage;
+        map.reset(new (std::nothrow) uint8_t[width * static_cast<size_t>(h)]);
+        std::unique_ptr<uint8_t[]> triples(new (std::nothrow) uint8_t[3 * width]);
         if (!map || !triples) {
             map.reset();
             return;
         }
-        // Rows 0 and height - 1 and the outer columns are never sampled.
-        uint8_t* ring[3] = {triples.get(), triples.get() + stride, triples.get() + 2 * stride};
-        BlackTriples(mono, ring[0], width);
-        BlackTriples(mono + stride, ring[1], width);
-        for (int32_t y = 1; y < height - 1; ++y) {
-            BlackTriples(mono + static_cast<size_t>(y + 1) * stride, ring[(y + 1) % 3], width);
-            DarkRow(ring[(y - 1) % 3], ring[y % 3], ring[(y + 1) % 3], map.get() + static_cast<size_t>(y) * stride,
-                    width);
+        std::memset(map.get(), 0, width);
+        std::memset(map.get() + (static_cast<size_t>(h) - 1) * width, 0, width);
+        uint8_t* ring[3] = {triples.get(), triples.get() + width, triples.get() + 2 * width};
+        BlackTriples(mono, ring[0], w);
+        BlackTriples(mono + width, ring[1], w);
+        for (int32_t y = 1; y < h - 1; ++y) {
+            BlackTriples(mono + static_cast<size_t>(y + 1) * width, ring[(y + 1) % 3], w);
+            DarkRow(ring[(y - 1) % 3], ring[y % 3], ring[(y + 1) % 3], map.get() + static_cast<size_t>(y) * width, w);
         }
     }
 
-    // (x, y) with 1 <= x < width - 1 and 1 <= y < height - 1.
-    bool Dark(int32_t x, int32_t y) const {
-        if (map) return map[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] != 0;
-        const uint8_t* p = mono + static_cast<size_t>(y - 1) * stride + static_cast<size_t>(x - 1);
-        int black = 0;
-        for (int row = 0; row < 3; ++row, p += stride) black += (p[0] == 0) + (p[1] == 0) + (p[2] == 0);
-        return black >= 3;
-    }
+    // Null when the map could not be had.
+    const uint8_t* Data() const { return map.get(); }
 
 private:
-    const uint8_t* mono;
-    int32_t width;
-    size_t stride;
+    size_t width;
     std::unique_ptr<uint8_t[]> map;
 };
 
+// The same test from the 3 x 3 neighbourhood itself, for when the map could
+// not be had: at least 3 of the 9 pixels around (x, y) black.
+bool DarkAround(const uint8_t* mono, size_t stride, int32_t x, int32_t y) {
+    const uint8_t* p = mono + static_cast<size_t>(y - 1) * stride + static_cast<size_t>(x - 1);
+    int black = 0;
+    for (int row = 0; row < 3; ++row, p += stride) black += (p[0] == 0) + (p[1] == 0) + (p[2] == 0);
+    return black >= 3;
+}
+
+// The samples of a strip that lie inside are consecutive (each of its
+// coordinates is monotonic along the strip); [first, last) of those, 0
+// marking the ones outside.
+void InsideStretch(const int32_t* coordinates, int32_t n, int32_t& first, int32_t& last) {
+    first = 0;
+    while (first < n && coordinates[first] == 0) ++first;
+    last = n;
+    while (last > first && coordinates[last - 1] == 0) --last;
+}
+
 // One sample of a run: a dark one ends it, any other extends it. `best`
-// already holds every earlier run, so it is updated when a run ends and once
-// at the end of the strip (the same as after every sample).
+// holds every run before the current one, which is as good as updating it
+// after every sample.
 struct Run {
     int32_t run = 0;
     int32_t best = 0;
+    // Without a branch: dark samples follow no pattern a predictor could learn.
     void Sample(bool dark) {
-        if (dark) {
-            best = std::max(best, run);
-            run = 0;
-        } else {
-            ++run;
-        }
+        best = std::max(best, run);
+        run = (run + 1) & (static_cast<int32_t>(dark) - 1);
     }
     int32_t Longest() const { return std::max(best, run); }
 };
@@ -191,7 +203,9 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     const float c2 = CosDeg(angle);
     // A sample can lie inside only when both sides have three pixels.
     const bool scannable = width >= 3 && height >= 3;
-    const DarkSamples dark(a);
+    const DarkMap darkMap(a);
+    const uint8_t* dark = darkMap.Data();
+    const size_t stride = static_cast<size_t>(width);
 
     // Horizontal strips, every third Hough row; runs counted in samples.
     // Every strip samples the same x = 1, 5, 9, ..., so their products with
@@ -205,10 +219,15 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     for (int32_t k = 0; scannable && k < rowStrips; k += 3) {
         const double rf = static_cast<float>(k + rhoOffset);
         StripCoordinates(xCos.get(), rowSamples, rf, offset, s1, height - 1, coordinates.get());
+        int32_t first, last;
+        InsideStretch(coordinates.get(), rowSamples, first, last);
         Run run;
-        for (int32_t i = 0; i < rowSamples; ++i) {
-            const int32_t y = coordinates[i];
-            if (y != 0) run.Sample(dark.Dark(1 + 4 * i, y));
+        if (dark) {
+            for (int32_t i = first; i < last; ++i)
+                run.Sample(dark[static_cast<size_t>(coordinates[i]) * stride + static_cast<size_t>(1 + 4 * i)] != 0);
+        } else {
+            for (int32_t i = first; i < last; ++i)
+                if (coordinates[i] != 0) run.Sample(DarkAround(a.monoImage, stride, 1 + 4 * i, coordinates[i]));
         }
         rowRuns[k] = run.Longest();
     }
@@ -246,16 +265,25 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
             const int32_t samples = static_cast<int32_t>((yEnd - yFirst + 3) / 4);
             StripCoordinates(yCos.get() + static_cast<size_t>(first % 4) * perPhase + first / 4, samples, rf,
                              offset, s2, width - 1, coordinates.get());
-            for (int32_t i = 0; i < samples; ++i) {
-                const int32_t x = coordinates[i];
-                if (x == 0) continue;
-                const int32_t y = first + 4 * i;
-                if (showSearch) {
+            int32_t from, to;
+            InsideStretch(coordinates.get(), samples, from, to);
+            if (showSearch) {
+                for (int32_t i = from; i < to; ++i) {
+                    const int32_t x = coordinates[i];
+                    if (x == 0) continue;
+                    const int32_t y = first + 4 * i;
                     a.PutPixel(x, y - 1, 0x326464);
                     a.PutPixel(x, y, 0x326464);
                     a.PutPixel(x, y + 1, 0x326464);
                 }
-                run.Sample(dark.Dark(x, y));
+            }
+            if (dark) {
+                const uint8_t* row = dark + static_cast<size_t>(first) * stride;
+                for (int32_t i = from; i < to; ++i)
+                    run.Sample(row[4 * static_cast<size_t>(i) * stride + static_cast<size_t>(coordinates[i])] != 0);
+            } else {
+                for (int32_t i = from; i < to; ++i)
+                    if (coordinates[i] != 0) run.Sample(DarkAround(a.monoImage, stride, coordinates[i], first + 4 * i));
             }
         }
         columnRuns[k] = run.Longest();
