@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "PlainBandSearch.h"
@@ -186,7 +187,9 @@ TEST(FindBandLine, MatchesThePlainSearchOnRandomFramesAndBands) {
         for (int band = 0; band < 25; ++band) {
             const int vertical = uniform(0, 1);
             const int tolerance = uniform(0, 6);
-            const int angle = uniform(40 + tolerance, 140 - tolerance);
+            // Now and then any angle the caller may pass, sines near 0 included.
+            const int angle = band % 5 == 0 ? uniform(1 + tolerance, 179 - tolerance)
+                                            : uniform(40 + tolerance, 140 - tolerance);
             const int extent = w + h;
             const int rhoStart = fast.a().rhoOffset + uniform(-extent - 10, extent + 10);
             const int span = uniform(-40, 40);
@@ -206,6 +209,63 @@ TEST(FindBandLine, MatchesThePlainSearchOnRandomFramesAndBands) {
         }
     }
     EXPECT_EQ(compared, 160 * 25);
+}
+
+// Camera-sized and odd-sized frames of both depths: tilted thick lines over
+// sparse noise and bands around them as grid fitting searches them, both
+// forms, with the samples painted and not.
+TEST(FindBandLine, MatchesThePlainSearchOnCameraSizedFrames) {
+    std::mt19937 rng(1080);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int sizes[][2] = {{1920, 1080}, {1279, 721}, {643, 481}, {481, 643}};
+    for (const auto& size : sizes) {
+        for (int bits : {24, 32}) {
+            const int w = size[0], h = size[1];
+            Bench fast(w, h, bits);
+            Bench plain(w, h, bits);
+            auto black = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= w || y >= h) return;
+                fast.Black(x, y);
+                plain.Black(x, y);
+            };
+            for (int i = 0; i < w * h / 50; ++i) black(uniform(0, w - 1), uniform(0, h - 1));
+            // Lines of slope up to 1 in 5 and 1 to 4 pixels thick, both ways.
+            for (int line = 0; line < 8; ++line) {
+                const bool across = line % 2 == 0;
+                const int at = across ? uniform(0, h - 1) : uniform(0, w - 1);
+                const int tenths = uniform(-2, 2), thick = uniform(1, 4);
+                for (int i = 0; i < (across ? w : h); ++i)
+                    for (int d = 0; d < thick; ++d) {
+                        const int other = at + i * tenths / 10 + d;
+                        across ? black(i, other) : black(other, i);
+                    }
+            }
+            for (int band = 0; band < 12; ++band) {
+                const int vertical = band % 2;
+                const int tolerance = band % 4 < 2 ? 4 : 2;
+                const int a = uniform(62, 118);
+                const int angle = vertical ? a : 180 - a;
+                const int extent = vertical ? w : h;
+                const int rhoStart = fast.a().rhoOffset + uniform(-extent / 10, extent + extent / 10);
+                const int span = uniform(-extent / 9, extent / 9);
+                const int limit = vertical ? h : w;
+                const int tFrom = uniform(-limit / 10, limit / 2);
+                const int tTo = uniform(limit / 2, limit + limit / 10);
+                fast.options.showLineSearch = plain.options.showLineSearch = band % 3 == 0;
+                HoughLine got{-1, -1}, want{-1, -1};
+                const bool gotFound =
+                    fast.a().FindBandLine(rhoStart, angle, span, tFrom, tTo, tolerance, vertical, got);
+                const bool wantFound =
+                    PlainFindBandLine(plain.a(), rhoStart, angle, span, tFrom, tTo, tolerance, vertical, want);
+                const std::string what = std::to_string(w) + "x" + std::to_string(h) + " bits " +
+                                         std::to_string(bits) + " band " + std::to_string(band);
+                ASSERT_EQ(gotFound, wantFound) << what;
+                ASSERT_EQ(got.rho, want.rho) << what;
+                ASSERT_EQ(got.angle, want.angle) << what;
+                ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << what;
+            }
+        }
+    }
 }
 
 // Outline frame: 40 x 30, rhoOffset 49. Lines at angle 90 sit one pixel below

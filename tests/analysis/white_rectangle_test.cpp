@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "PlainWhiteRectangle.h"
@@ -201,16 +202,17 @@ TEST(LocateGrid, TinyAndOddFramesStayInTheirBuffers) {
 // A rotated grid of thick and thin lines in the monochrome image, over
 // sparse noise: frames that reach grid fitting as well as frames rejected
 // at every step.
-void RandomGridMono(Bench& b, std::mt19937& rng, double degrees) {
+void RandomGridMono(Bench& b, std::mt19937& rng, double degrees, double minCell = 3.0) {
     auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    const double cell = real(3.0, std::max(3.5, std::min(b.W(), b.H()) / 9.5));
+    const double cell = real(minCell, std::max(minCell + 0.5, std::min(b.W(), b.H()) / 9.5));
     const double cx = real(0.3, 0.7) * b.W(), cy = real(0.3, 0.7) * b.H();
     const double t = degrees * 3.14159265358979323846 / 180.0, half = 4.5 * cell;
+    const double cosT = std::cos(t), sinT = std::sin(t);
     const int noise = static_cast<int>(rng() % 4);
     for (int y = 0; y < b.H(); ++y) {
         for (int x = 0; x < b.W(); ++x) {
-            const double u = (x - cx) * std::cos(t) + (y - cy) * std::sin(t) + half;
-            const double v = -(x - cx) * std::sin(t) + (y - cy) * std::cos(t) + half;
+            const double u = (x - cx) * cosT + (y - cy) * sinT + half;
+            const double v = -(x - cx) * sinT + (y - cy) * cosT + half;
             bool ink = static_cast<int>(rng() % 100) < noise;
             if (u >= -1.5 && v >= -1.5 && u <= 2 * half + 1.5 && v <= 2 * half + 1.5)
                 for (int i = 0; i <= 9; ++i) {
@@ -222,8 +224,27 @@ void RandomGridMono(Bench& b, std::mt19937& rng, double degrees) {
     }
 }
 
-// The fast strip scans against the plain steps: the same result, the same
-// painted frame, the same grid points and the same history.
+// Runs the plain steps and the stage on the same monochrome image of two
+// benches and compares everything they leave: the result, the history, the
+// grid points and every byte of the painted frame.
+void ExpectSameAsPlain(Bench& fast, Bench& plain, int angle, const std::string& what, bool& found) {
+    std::memcpy(plain.a().monoImage, fast.a().monoImage, static_cast<size_t>(fast.W()) * fast.H());
+    plain.options = fast.options;
+    ArmHistory();
+    const bool want = PlainLocateGrid(plain.a(), angle);
+    const uint32_t wantCount = g_solutionHistory.slots[0].count;
+    ArmHistory();
+    found = fast.a().LocateGrid(angle);
+    ASSERT_EQ(found, want) << what;
+    ASSERT_EQ(g_solutionHistory.slots[0].count, wantCount) << what;
+    ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
+                             sizeof fast.a().gridPoints.points))
+        << what;
+    ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << what;
+}
+
+// The fast stage against the plain steps on many small frames: the same
+// result, the same painted frame, the same grid points and the same history.
 TEST(LocateGrid, MatchesThePlainStepsOnRandomFrames) {
     std::mt19937 rng(1222);
     int accepted = 0;
@@ -234,29 +255,55 @@ TEST(LocateGrid, MatchesThePlainStepsOnRandomFrames) {
         const double degrees = std::uniform_real_distribution<double>(-12.0, 12.0)(rng);
         Bench fast(w, h, bits), plain(w, h, bits);
         RandomGridMono(fast, rng, degrees);
-        std::memcpy(plain.a().monoImage, fast.a().monoImage, static_cast<size_t>(w) * h);
-        DisplayOptions options;
-        options.showRectSearch = static_cast<int32_t>(rng() % 2);
-        options.showRect = static_cast<int32_t>(rng() % 2);
-        options.showLineSearch = static_cast<int32_t>(rng() % 3 == 0);
-        options.showGridLines = static_cast<int32_t>(rng() % 2);
-        fast.options = plain.options = options;
+        fast.options.showRectSearch = static_cast<int32_t>(rng() % 2);
+        fast.options.showRect = static_cast<int32_t>(rng() % 2);
+        fast.options.showLineSearch = static_cast<int32_t>(rng() % 3 == 0);
+        fast.options.showGridLines = static_cast<int32_t>(rng() % 2);
         const int angle = i % 10 == 0 ? 60 + static_cast<int>(rng() % 61)
                                       : 90 + static_cast<int>(std::lround(degrees)) + static_cast<int>(rng() % 3) - 1;
-        ArmHistory();
-        const bool want = PlainLocateGrid(plain.a(), angle);
-        const uint32_t wantCount = g_solutionHistory.slots[0].count;
-        ArmHistory();
-        const bool got = fast.a().LocateGrid(angle);
-        ASSERT_EQ(got, want) << i << ": " << w << "x" << h << " angle " << angle;
-        ASSERT_EQ(g_solutionHistory.slots[0].count, wantCount) << i;
-        ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
-                                 sizeof fast.a().gridPoints.points))
-            << i;
-        ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << i << ": " << w << "x" << h << " angle " << angle;
-        accepted += got;
+        bool found = false;
+        ExpectSameAsPlain(fast, plain, angle,
+                          std::to_string(i) + ": " + std::to_string(w) + "x" + std::to_string(h) + " angle " +
+                              std::to_string(angle),
+                          found);
+        if (HasFatalFailure()) return;
+        accepted += found;
     }
     EXPECT_GT(accepted, 30);  // a good share reaches and passes grid fitting
+}
+
+// Camera sizes and odd sizes, both depths, with every overlay of the stage
+// on and with all of them off; grids large enough to be found.
+TEST(LocateGrid, MatchesThePlainStepsOnCameraAndOddSizes) {
+    std::mt19937 rng(20261222);
+    const int sizes[][2] = {{1920, 1080}, {1921, 1079}, {1280, 720}, {641, 479}, {479, 641}, {1017, 1023}};
+    int accepted = 0, runs = 0;
+    for (const auto& size : sizes) {
+        for (int bits : {24, 32}) {
+            for (int overlays : {0, 1}) {
+                // Every combination at 1920 x 1080; elsewhere one depth with
+                // the overlays on, the other with them off.
+                if (size[0] != 1920 && overlays != (bits == 24)) continue;
+                const int w = size[0], h = size[1];
+                const double degrees = std::uniform_real_distribution<double>(-12.0, 12.0)(rng);
+                Bench fast(w, h, bits), plain(w, h, bits);
+                RandomGridMono(fast, rng, degrees, std::min(w, h) / 20.0);
+                fast.options = DisplayOptions{};
+                fast.options.showRectSearch = fast.options.showRect = overlays;
+                fast.options.showLineSearch = fast.options.showGridLines = overlays;
+                const int angle = 90 + static_cast<int>(std::lround(degrees)) + static_cast<int>(rng() % 3) - 1;
+                bool found = false;
+                ExpectSameAsPlain(fast, plain, angle,
+                                  std::to_string(w) + "x" + std::to_string(h) + " bits " + std::to_string(bits) +
+                                      " overlays " + std::to_string(overlays) + " angle " + std::to_string(angle),
+                                  found);
+                if (HasFatalFailure()) return;
+                accepted += found;
+                ++runs;
+            }
+        }
+    }
+    EXPECT_GE(accepted, runs / 2);  // most reach grid fitting and pass it
 }
 
 }  // namespace
