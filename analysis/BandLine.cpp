@@ -236,8 +236,12 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
         const BandCoordinates band{c, s, static_cast<double>(rhoOffset), uLimit};
         int32_t uLow = 0;
         int32_t uHigh = 0;
-        if (band.Range(rhoFrom, rhoTo - 1, tFirst, tFirst + 2 * static_cast<int64_t>(samples - 1), uLow, uHigh))
-            votes.Prepare(rhoOffset, uLow, uHigh, tFirst, samples);
+        // No u in range: no sample lies inside, nothing is painted or voted.
+        // Otherwise the frame has the column or row u = 0 that the samples
+        // outside point at.
+        const bool reachable =
+            band.Range(rhoFrom, rhoTo - 1, tFirst, tFirst + 2 * static_cast<int64_t>(samples - 1), uLow, uHigh);
+        if (reachable) votes.Prepare(rhoOffset, uLow, uHigh, tFirst, samples);
 
         // The samples are taken row by row of the frame: along each line of
         // a horizontal band, across all lines of a vertical band at each t.
@@ -253,7 +257,7 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
         std::vector<int32_t> blackU(static_cast<size_t>(rowLength));
         std::vector<int32_t> blackI(static_cast<size_t>(rowLength));
         const size_t stride = static_cast<size_t>(width);
-        const int32_t rowCount = vertical ? samples : lines;
+        const int32_t rowCount = reachable ? (vertical ? samples : lines) : 0;
         for (int32_t row = 0; row < rowCount; ++row) {
             // Samples (x, y) = (t, u) or (u, t); u = 0 is outside, and its
             // pixel is still within the frame.

@@ -49,13 +49,43 @@ void SplitInThirds(int32_t from, int32_t to, int32_t& first, int32_t& second) {
 }
 
 // (v - a0) * (b1 - a1) / (b0 - a0) + a1 with a 32-bit product.
-int32_t SegmentCoordinate(int32_t v, FramePoint a, FramePoint b, bool alongX) {
-    const int32_t a0 = alongX ? a.x : a.y;
-    const int32_t a1 = alongX ? a.y : a.x;
-    const int32_t b0 = alongX ? b.x : b.y;
-    const int32_t b1 = alongX ? b.y : b.x;
+int32_t SegmentCoordinate(int32_t v, int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
     const int32_t product = Wrap(static_cast<int64_t>(Sub(v, a0)) * Sub(b1, a1));
     return Add(Wrap(static_cast<int64_t>(product) / Sub(b0, a0)), a1);
+}
+
+// paint(v, SegmentCoordinate(v, ...)) for v in [first, last). When no
+// product or difference leaves 32 bits (any segment within reach of a
+// frame) the quotient is stepped from point to point rather than divided
+// anew: with n = (v - a0) |b1 - a1| and m = b0 - a0 > 0 it is n / m, negated
+// for b1 < a1, exactly as the truncating division gives it.
+template <typename Paint>
+void SegmentPoints(int32_t first, int32_t last, int32_t a0, int32_t a1, int32_t b0, int32_t b1, Paint paint) {
+    if (first >= last) return;
+    const int64_t d = static_cast<int64_t>(b1) - a1;
+    const int64_t m = static_cast<int64_t>(b0) - a0;
+    const int64_t magnitude = d < 0 ? -d : d;
+    const int64_t vFirst = static_cast<int64_t>(first) - a0;
+    const int64_t vLast = static_cast<int64_t>(last) - 1 - a0;
+    const bool exact = m > 0 && m <= INT32_MAX && magnitude <= INT32_MAX && vFirst >= 0 && vLast <= INT32_MAX &&
+                       vLast * magnitude <= INT32_MAX;
+    if (!exact) {
+        for (int32_t v = first; v < last; ++v) paint(v, SegmentCoordinate(v, a0, a1, b0, b1));
+        return;
+    }
+    int64_t q = vFirst * magnitude / m;
+    int64_t r = vFirst * magnitude % m;
+    const int64_t stepQ = magnitude / m;
+    const int64_t stepR = magnitude % m;
+    for (int32_t v = first; v < last; ++v) {
+        paint(v, Add(static_cast<int32_t>(d < 0 ? -q : q), a1));
+        q += stepQ;
+        r += stepR;
+        if (r >= m) {
+            r -= m;
+            ++q;
+        }
+    }
 }
 
 }  // namespace
@@ -154,20 +184,16 @@ bool CFrameAnalyzer::FitGrid(const WhiteRectangle& rect) {
         for (int r = 0; r <= 9; ++r) {
             const FramePoint pa = gridPoints.at(r, 0);
             const FramePoint pb = gridPoints.at(r, 9);
-            const int32_t last = std::min(pb.x, width);
-            for (int32_t x = std::max(pa.x, 1); x < last; ++x) {
-                const int32_t y = SegmentCoordinate(x, pa, pb, true);
+            SegmentPoints(std::max(pa.x, 1), std::min(pb.x, width), pa.x, pa.y, pb.x, pb.y, [&](int32_t x, int32_t y) {
                 if (y > 0 && y < height) PutPixel(x, y, 0x00FFFF);
-            }
+            });
         }
         for (int c = 0; c <= 9; ++c) {
             const FramePoint pa = gridPoints.at(0, c);
             const FramePoint pb = gridPoints.at(9, c);
-            const int32_t last = std::min(pb.y, height);
-            for (int32_t y = std::max(pa.y, 1); y < last; ++y) {
-                const int32_t x = SegmentCoordinate(y, pa, pb, false);
+            SegmentPoints(std::max(pa.y, 1), std::min(pb.y, height), pa.y, pa.x, pb.y, pb.x, [&](int32_t y, int32_t x) {
                 if (x > 0 && x < width) PutPixel(x, y, 0x00FFFF);
-            }
+            });
         }
     }
 

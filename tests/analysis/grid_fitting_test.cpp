@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "PlainWhiteRectangle.h"
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
@@ -217,6 +220,88 @@ TEST(FitGrid, BottomRightCornerLeftOfTheFrameIsNotTested) {
     EXPECT_TRUE(b.a().FitGrid(rect));
     EXPECT_EQ(b.a().gridPoints.at(0, 9).x, -3);
     EXPECT_GE(b.a().gridPoints.at(0, 9).y, 0);
+}
+
+// Grid fitting against its plain steps on rotated grids in the monochrome
+// image, with rectangles around them that are roughly right, shifted or
+// far off: the same points, result and painted frame. The grid overlay's
+// segments come out steep and flat, partly outside, and reversed.
+TEST(FitGrid, MatchesThePlainStepsOnRandomRectangles) {
+    std::mt19937 rng(4711);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr double kPi = 3.14159265358979323846;
+    int accepted = 0;
+    for (int i = 0; i < 80; ++i) {
+        const int w = uniform(40, 720), h = uniform(40, 540), bits = uniform(0, 1) ? 24 : 32;
+        Bench fast(w, h, bits), plain(w, h, bits);
+        const double degrees = real(-25, 25), t = degrees * kPi / 180;
+        const double cell = real(3, std::max(3.5, std::min(w, h) / 8.0));
+        const double cx = real(0.2, 0.8) * w, cy = real(0.2, 0.8) * h, half = 4.5 * cell;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = (x - cx) * std::cos(t) + (y - cy) * std::sin(t) + half;
+                const double v = -(x - cx) * std::sin(t) + (y - cy) * std::cos(t) + half;
+                bool ink = uniform(0, 99) < 2;
+                if (u >= -1.5 && v >= -1.5 && u <= 2 * half + 1.5 && v <= 2 * half + 1.5)
+                    for (int k = 0; k <= 9; ++k) {
+                        const double width = k % 3 == 0 ? 1.2 : 0.5;
+                        ink = ink || std::fabs(u - k * cell) <= width || std::fabs(v - k * cell) <= width;
+                    }
+                if (ink) {
+                    fast.Black(x, y);
+                    plain.Black(x, y);
+                }
+            }
+        // Strips a little outside the grid at the rotation's angle, each
+        // off by up to `slack` pixels; corners where their lines cross.
+        const int a = 90 + static_cast<int>(std::lround(degrees)) + uniform(-1, 1);
+        const double sa = std::sin(a * kPi / 180), ca = std::cos(a * kPi / 180);
+        const double margin = real(0.2, 0.8) * cell, slack = i % 4 == 0 ? cell * 3 : 1.5;
+        auto point = [&](double u, double v, double& x, double& y) {
+            x = cx + (u - half) * std::cos(t) - (v - half) * std::sin(t);
+            y = cy + (u - half) * std::sin(t) + (v - half) * std::cos(t);
+        };
+        auto verticalRho = [&](double u) {
+            double x, y;
+            point(u, half, x, y);
+            return static_cast<int>(std::lround(x * sa - y * ca + real(-slack, slack))) + fast.a().rhoOffset;
+        };
+        auto horizontalRho = [&](double v) {
+            double x, y;
+            point(half, v, x, y);
+            return static_cast<int>(std::lround(y * sa + x * ca + real(-slack, slack))) + fast.a().rhoOffset;
+        };
+        auto corner = [&](double u, double v) {
+            double x, y;
+            point(u, v, x, y);
+            return FramePoint{static_cast<int32_t>(std::lround(x + real(-slack, slack))),
+                              static_cast<int32_t>(std::lround(y + real(-slack, slack)))};
+        };
+        WhiteRectangle rect;
+        rect.left = HoughLine{verticalRho(-margin), a};
+        rect.right = HoughLine{verticalRho(2 * half + margin), a};
+        rect.low = HoughLine{horizontalRho(-margin), 180 - a};
+        rect.high = HoughLine{horizontalRho(2 * half + margin), 180 - a};
+        rect.lowLeft = corner(-margin, -margin);
+        rect.lowRight = corner(2 * half + margin, -margin);
+        rect.highLeft = corner(-margin, 2 * half + margin);
+        rect.highRight = corner(2 * half + margin, 2 * half + margin);
+        if (i % 10 == 9) std::swap(rect.left, rect.right);  // a rectangle inside out
+        fast.options.showGridLines = plain.options.showGridLines = i % 8 != 7;
+        fast.options.showLineSearch = plain.options.showLineSearch = i % 5 == 0;
+        const bool got = fast.a().FitGrid(rect);
+        const bool want = PlainFitGrid(plain.a(), rect);
+        const std::string what = std::to_string(i) + ": " + std::to_string(w) + "x" + std::to_string(h) + " angle " +
+                                 std::to_string(a);
+        ASSERT_EQ(got, want) << what;
+        ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
+                                 sizeof fast.a().gridPoints.points))
+            << what;
+        ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << what;
+        accepted += got;
+    }
+    EXPECT_GT(accepted, 20);
 }
 
 // A printed-looking grid in the frame itself: white paper, nine cells a
