@@ -153,7 +153,9 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
             const int32_t* yp = rowPart.data() + static_cast<size_t>(i) * kAngles;
             for (size_t n = rowStart[static_cast<size_t>(i)]; n < rowStart[static_cast<size_t>(i) + 1]; ++n) {
                 const int32_t* xp = columnPart.data() + static_cast<size_t>(black[n]) * kAngles;
-                for (int32_t d = 0; d < sampleAngles; ++d) ++counts[yp[d] + xp[d]];
+                // Unrolled, and unsigned so that the index needs no sign extension.
+#pragma GCC unroll 4
+                for (int32_t d = 0; d < sampleAngles; ++d) ++counts[static_cast<uint32_t>(yp[d] + xp[d])];
             }
         }
     for (int32_t k = 0; k < kAngles; ++k) {
