@@ -177,15 +177,14 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
         if (t.size == 0) continue;
         const int32_t from = std::max(t.first, rowMin);
         const int32_t to = std::min(t.first + t.size, rowMax);
-        const int32_t* count = counts + t.at;
-        int32_t most = 0, mostRow = 0;
-        for (int32_t row = from; row < to; ++row)
-            if (count[row - t.first] > most) {
-                most = count[row - t.first];
-                mostRow = row;
-            }
-        if (most > result.votes || (most == result.votes && most > 0 && mostRow < result.rho))
-            result = RotationResult{mostRow, kAngleFrom + k, most};
+        // The angle's greatest count, then the first row holding it.
+        const int32_t* begin = counts + t.at + (from - t.first);
+        const int32_t* end = begin + (to - from);
+        int32_t most = 0;
+        for (const int32_t* c = begin; c < end; ++c) most = std::max(most, *c);
+        if (most == 0 || most < result.votes) continue;
+        const int32_t mostRow = from + static_cast<int32_t>(std::find(begin, end, most) - begin);
+        if (most > result.votes || mostRow < result.rho) result = RotationResult{mostRow, kAngleFrom + k, most};
     }
 
     if (show) {
