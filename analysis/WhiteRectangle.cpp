@@ -170,19 +170,30 @@ void InsideStretch(const int32_t* coordinates, int32_t n, int32_t& first, int32_
     while (last > first && coordinates[last - 1] == 0) --last;
 }
 
-// One sample of a run: a dark one ends it, any other extends it. `best`
-// holds every run before the current one, which is as good as updating it
-// after every sample.
-struct Run {
-    int32_t run = 0;
-    int32_t best = 0;
-    // Without a branch: dark samples follow no pattern a predictor could learn.
-    void Sample(bool dark) {
-        best = std::max(best, run);
-        run = (run + 1) & (static_cast<int32_t>(dark) - 1);
+// The longest white run of a stretch of samples all inside, [first, last):
+// a dark sample ends a run, any other extends it. The run after sample i is
+// i minus the latest dark sample up to i (first - 1 before any), so the
+// longest is the largest of these. Without branches (dark samples follow no
+// pattern a predictor could learn), and with two partial maxima to keep the
+// chains from one sample to the next short.
+template <typename DarkAt>
+int32_t LongestRun(int32_t first, int32_t last, DarkAt darkAt) {
+    int32_t latest = first - 1;
+    int32_t best0 = 0;
+    int32_t best1 = 0;
+    int32_t i = first;
+    for (; i + 1 < last; i += 2) {
+        latest = darkAt(i) ? i : latest;
+        best0 = std::max(best0, i - latest);
+        latest = darkAt(i + 1) ? i + 1 : latest;
+        best1 = std::max(best1, i + 1 - latest);
     }
-    int32_t Longest() const { return std::max(best, run); }
-};
+    if (i < last) {
+        latest = darkAt(i) ? i : latest;
+        best0 = std::max(best0, i - latest);
+    }
+    return std::max(best0, best1);
+}
 
 // The four strips and their corners. False when a side has no white run, or
 // when the work arrays cannot be allocated.
@@ -221,15 +232,15 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
         StripCoordinates(xCos.get(), rowSamples, rf, offset, s1, height - 1, coordinates.get());
         int32_t first, last;
         InsideStretch(coordinates.get(), rowSamples, first, last);
-        Run run;
-        if (dark) {
-            for (int32_t i = first; i < last; ++i)
-                run.Sample(dark[static_cast<size_t>(coordinates[i]) * stride + static_cast<size_t>(1 + 4 * i)] != 0);
-        } else {
-            for (int32_t i = first; i < last; ++i)
-                if (coordinates[i] != 0) run.Sample(DarkAround(a.monoImage, stride, 1 + 4 * i, coordinates[i]));
-        }
-        rowRuns[k] = run.Longest();
+        const int32_t* ys = coordinates.get();
+        if (dark)
+            rowRuns[k] = LongestRun(first, last, [&](int32_t i) {
+                return dark[static_cast<size_t>(ys[i]) * stride + static_cast<size_t>(1 + 4 * i)] != 0;
+            });
+        else
+            rowRuns[k] = LongestRun(first, last, [&](int32_t i) {
+                return ys[i] != 0 && DarkAround(a.monoImage, stride, 1 + 4 * i, ys[i]);
+            });
     }
     if (showSearch) {
         for (int32_t y = 0; y < height; ++y)
@@ -259,34 +270,33 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
         // Samples below row 1 change nothing; start at the first one inside,
         // in step with y0.
         const int64_t yFirst = y0 >= 1 ? y0 : y0 + (1 - y0 + 3) / 4 * 4;
-        Run run;
-        if (yFirst < yEnd) {
-            const int32_t first = static_cast<int32_t>(yFirst);
-            const int32_t samples = static_cast<int32_t>((yEnd - yFirst + 3) / 4);
-            StripCoordinates(yCos.get() + static_cast<size_t>(first % 4) * perPhase + first / 4, samples, rf,
-                             offset, s2, width - 1, coordinates.get());
-            int32_t from, to;
-            InsideStretch(coordinates.get(), samples, from, to);
-            if (showSearch) {
-                for (int32_t i = from; i < to; ++i) {
-                    const int32_t x = coordinates[i];
-                    if (x == 0) continue;
-                    const int32_t y = first + 4 * i;
-                    a.PutPixel(x, y - 1, 0x326464);
-                    a.PutPixel(x, y, 0x326464);
-                    a.PutPixel(x, y + 1, 0x326464);
-                }
-            }
-            if (dark) {
-                const uint8_t* row = dark + static_cast<size_t>(first) * stride;
-                for (int32_t i = from; i < to; ++i)
-                    run.Sample(row[4 * static_cast<size_t>(i) * stride + static_cast<size_t>(coordinates[i])] != 0);
-            } else {
-                for (int32_t i = from; i < to; ++i)
-                    if (coordinates[i] != 0) run.Sample(DarkAround(a.monoImage, stride, coordinates[i], first + 4 * i));
+        if (yFirst >= yEnd) continue;  // nothing to sample: no run
+        const int32_t first = static_cast<int32_t>(yFirst);
+        const int32_t samples = static_cast<int32_t>((yEnd - yFirst + 3) / 4);
+        StripCoordinates(yCos.get() + static_cast<size_t>(first % 4) * perPhase + first / 4, samples, rf, offset, s2,
+                         width - 1, coordinates.get());
+        int32_t from, to;
+        InsideStretch(coordinates.get(), samples, from, to);
+        const int32_t* xs = coordinates.get();
+        if (showSearch) {
+            for (int32_t i = from; i < to; ++i) {
+                if (xs[i] == 0) continue;
+                const int32_t y = first + 4 * i;
+                a.PutPixel(xs[i], y - 1, 0x326464);
+                a.PutPixel(xs[i], y, 0x326464);
+                a.PutPixel(xs[i], y + 1, 0x326464);
             }
         }
-        columnRuns[k] = run.Longest();
+        if (dark) {
+            const uint8_t* row = dark + static_cast<size_t>(first) * stride;
+            columnRuns[k] = LongestRun(from, to, [&](int32_t i) {
+                return row[4 * static_cast<size_t>(i) * stride + static_cast<size_t>(xs[i])] != 0;
+            });
+        } else {
+            columnRuns[k] = LongestRun(from, to, [&](int32_t i) {
+                return xs[i] != 0 && DarkAround(a.monoImage, stride, xs[i], first + 4 * i);
+            });
+        }
     }
     if (showSearch) {
         for (int32_t x = 0; x < width; ++x)
