@@ -151,13 +151,22 @@ public:
         prepared = true;
     }
 
-    // A black sample at u of the sample t = tFirst + 2 i.
-    void Vote(int32_t u, int32_t i) {
-        if (!prepared || u < uLow || u > uHigh) return;  // unreachable: the range holds every u inside
-        const int64_t* uTerm = uTerms.data() + static_cast<size_t>(u - uLow) * angleCount;
-        const int64_t* tTerm = tTerms.data() + static_cast<size_t>(i) * angleCount;
-        int32_t* base = counts.data();
-        for (int32_t k = 0; k < angleCount; ++k) ++base[uTerm[k] + tTerm[k]];
+    // Black samples at us[k] of the samples t = tFirst + 2 is[k] (or of the
+    // one sample `i` for all when is is null), k < n.
+    void Vote(const int32_t* us, const int32_t* is, int32_t i, int32_t n) {
+        if (!prepared) return;
+        // The usual windows unrolled: 9 angles (tolerance 4) and 5 (tolerance 2).
+        switch (angleCount) {
+            case 9:
+                VoteAll<9>(us, is, i, n);
+                break;
+            case 5:
+                VoteAll<5>(us, is, i, n);
+                break;
+            default:
+                VoteAll<0>(us, is, i, n);
+                break;
+        }
     }
 
     // The accumulator's maximum search over rows [rowMin, rowMax): strictly
@@ -183,6 +192,20 @@ public:
     }
 
 private:
+    // Count 0: angleCount angles.
+    template <int32_t Count>
+    void VoteAll(const int32_t* us, const int32_t* is, int32_t i, int32_t n) {
+        const int32_t angles = Count ? Count : angleCount;
+        int32_t* base = counts.data();
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t u = us[k];
+            if (u < uLow || u > uHigh) continue;  // unreachable: the range holds every u inside
+            const int64_t* uTerm = uTerms.data() + static_cast<size_t>(u - uLow) * angles;
+            const int64_t* tTerm = tTerms.data() + static_cast<size_t>(is ? is[k] : i) * angles;
+            for (int32_t a = 0; a < angles; ++a) ++base[uTerm[a] + tTerm[a]];
+        }
+    }
+
     int32_t thetaFrom;
     int32_t angleCount;
     bool prepared = false;
@@ -272,8 +295,13 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
                 alongStep = stride;
             }
             const uint8_t* mono = monoImage + alongBase;
+            // The samples inside are consecutive (u is monotonic along the row).
+            int32_t from = 0;
+            while (from < rowLength && u[from] == 0) ++from;
+            int32_t to = rowLength;
+            while (to > from && u[to - 1] == 0) --to;
             if (paint) {
-                for (int32_t j = 0; j < rowLength; ++j) {
+                for (int32_t j = from; j < to; ++j) {
                     if (u[j] == 0) continue;
                     const int32_t t = static_cast<int32_t>(tFirst) + 2 * (vertical ? row : j);
                     if (vertical)
@@ -285,18 +313,18 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
             // The black samples, gathered without a branch on each.
             int32_t black = 0;
             if (vertical) {
-                for (int32_t j = 0; j < rowLength; ++j) {
+                for (int32_t j = from; j < to; ++j) {
                     blackU[black] = u[j];
-                    black += (u[j] != 0) & (mono[static_cast<size_t>(u[j])] == 0);
+                    black += mono[static_cast<size_t>(u[j])] == 0;
                 }
-                for (int32_t k = 0; k < black; ++k) votes.Vote(blackU[k], row);
+                votes.Vote(blackU.data(), nullptr, row, black);
             } else {
-                for (int32_t j = 0; j < rowLength; ++j) {
+                for (int32_t j = from; j < to; ++j) {
                     blackU[black] = u[j];
                     blackI[black] = j;
-                    black += (u[j] != 0) & (mono[static_cast<size_t>(u[j]) * alongStep + 2 * static_cast<size_t>(j)] == 0);
+                    black += mono[static_cast<size_t>(u[j]) * alongStep + 2 * static_cast<size_t>(j)] == 0;
                 }
-                for (int32_t k = 0; k < black; ++k) votes.Vote(blackU[k], blackI[k]);
+                votes.Vote(blackU.data(), blackI.data(), 0, black);
             }
         }
     }
