@@ -10,6 +10,7 @@
 // counted at once from the row's prefix counts of black samples.
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "analysis/FrameAnalyzer.h"
@@ -76,13 +77,14 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
     // The black samples as column indices, band row by band row, and the
     // count of black samples before each column of each band row.
     const size_t stride = static_cast<size_t>(columns) + 1;
-    std::vector<int32_t> black(static_cast<size_t>(bandRows) * static_cast<size_t>(columns) + 1);
+    // Work arrays left uninitialised: every element read is written first.
+    const auto black = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(bandRows) * columns + 1);
     std::vector<size_t> rowStart(static_cast<size_t>(bandRows) + 1, 0);
-    std::vector<int32_t> before(static_cast<size_t>(bandRows) * stride);
+    const auto before = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(bandRows) * stride);
     size_t blackCount = 0;
     for (int32_t i = 0; i < bandRows; ++i) {
         const uint8_t* mono = monoImage + static_cast<size_t>(yFrom + i) * static_cast<size_t>(width) + xFrom;
-        int32_t* counted = before.data() + static_cast<size_t>(i) * stride;
+        int32_t* counted = before.get() + static_cast<size_t>(i) * stride;
         const size_t rowFirst = blackCount;
         for (int32_t j = 0; j < columns; ++j) {
             counted[j] = static_cast<int32_t>(blackCount - rowFirst);
@@ -97,17 +99,17 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
     // least. Sample-voted angles keep their terms angle-innermost, a band row's
     // terms with the angle's first counter added: a vote is rowPart + columnPart.
     AngleTable tables[kAngles];
-    std::vector<int32_t> rowTerm(static_cast<size_t>(kAngles) * static_cast<size_t>(bandRows));
-    std::vector<int32_t> columnTerm(static_cast<size_t>(columns));
-    std::vector<int32_t> rowPart(static_cast<size_t>(kAngles) * static_cast<size_t>(bandRows));
-    std::vector<int32_t> columnPart(static_cast<size_t>(kAngles) * static_cast<size_t>(columns));
+    const auto rowTerm = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(kAngles) * bandRows);
+    const auto columnTerm = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(columns));
+    const auto rowPart = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(kAngles) * bandRows);
+    const auto columnPart = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(kAngles) * columns);
     std::vector<int32_t> runValue, runStart;
     size_t counters = 0;
     int32_t sampleAngles = 0;
     for (int32_t k = 0; k < kAngles && blackCount > 0; ++k) {
         const int32_t theta = kAngleFrom + k;
-        int32_t* yt = rowTerm.data() + static_cast<size_t>(k) * static_cast<size_t>(bandRows);
-        int32_t* xt = columnTerm.data();
+        int32_t* yt = rowTerm.get() + static_cast<size_t>(k) * static_cast<size_t>(bandRows);
+        int32_t* xt = columnTerm.get();
         for (int32_t i = 0; i < bandRows; ++i) yt[i] = TruncatedProduct(yFrom + i, SinTable[theta]);
         for (int32_t j = 0; j < columns; ++j) xt[j] = TruncatedProduct(xFrom + 3 * j, CosTable[theta]);
         const auto [yLeast, yMost] = std::minmax_element(yt, yt + bandRows);
@@ -150,9 +152,9 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
     int32_t* const counts = votes.data();
     if (sampleAngles > 0)
         for (int32_t i = 0; i < bandRows; ++i) {
-            const int32_t* yp = rowPart.data() + static_cast<size_t>(i) * kAngles;
+            const int32_t* yp = rowPart.get() + static_cast<size_t>(i) * kAngles;
             for (size_t n = rowStart[static_cast<size_t>(i)]; n < rowStart[static_cast<size_t>(i) + 1]; ++n) {
-                const int32_t* xp = columnPart.data() + static_cast<size_t>(black[n]) * kAngles;
+                const int32_t* xp = columnPart.get() + static_cast<size_t>(black[n]) * kAngles;
                 // Unrolled, and unsigned so that the index needs no sign extension.
 #pragma GCC unroll 4
                 for (int32_t d = 0; d < sampleAngles; ++d) ++counts[static_cast<uint32_t>(yp[d] + xp[d])];
@@ -161,12 +163,12 @@ bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
     for (int32_t k = 0; k < kAngles; ++k) {
         const AngleTable& t = tables[k];
         if (t.size == 0 || !t.byRuns) continue;
-        const int32_t* yt = rowTerm.data() + static_cast<size_t>(k) * static_cast<size_t>(bandRows);
+        const int32_t* yt = rowTerm.get() + static_cast<size_t>(k) * static_cast<size_t>(bandRows);
         const int32_t* value = runValue.data() + t.runsAt;
         const int32_t* start = runStart.data() + t.runsAt;
         for (int32_t i = 0; i < bandRows; ++i) {
             int32_t* c = counts + t.at + yt[i];
-            const int32_t* counted = before.data() + static_cast<size_t>(i) * stride;
+            const int32_t* counted = before.get() + static_cast<size_t>(i) * stride;
             for (size_t r = 0; r < t.runs; ++r) c[value[r]] += counted[start[r + 1]] - counted[start[r]];
         }
     }
