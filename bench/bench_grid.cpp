@@ -1,4 +1,5 @@
-// Speed of the white rectangle and grid fitting stage, and of one band search.
+// Speed of the white rectangle and grid fitting stage, and of one band search
+// in each form.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +45,21 @@ void BM_FindBandLine(benchmark::State& state, int width, int height) {
     }
 }
 
+// The same across the frame: a vertical band a ninth of the width wide, along
+// most of the height, sampled down the frame's columns.
+void BM_FindBandLineVertical(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    DisplayOptions options;
+    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    analyzer.ConvertToMono();
+    HoughLine line;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(analyzer.FindBandLine(analyzer.rhoOffset + width / 5, 90, width / 9, height / 5,
+                                                       height - height / 5, 4, 1, line));
+        benchmark::DoNotOptimize(line);
+    }
+}
+
 // The fastest repetition as well: on a shared machine it shows the stage's
 // own cost best.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -52,13 +68,15 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 const bool registered = [] {
     const int sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}};
     for (const auto& s : sizes) {
-        const std::string size = "/" + std::to_string(s[0]) + "x" + std::to_string(s[1]);
-        benchmark::RegisterBenchmark(("BM_LocateGrid" + size).c_str(), BM_LocateGrid, s[0], s[1])
-            ->Unit(benchmark::kMillisecond)
-            ->ComputeStatistics("min", Fastest);
-        benchmark::RegisterBenchmark(("BM_FindBandLine" + size).c_str(), BM_FindBandLine, s[0], s[1])
-            ->Unit(benchmark::kMillisecond)
-            ->ComputeStatistics("min", Fastest);
+        const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        auto add = [&](const char* stage, void (*run)(benchmark::State&, int, int)) {
+            benchmark::RegisterBenchmark((std::string(stage) + "/" + size).c_str(), run, s[0], s[1])
+                ->Unit(benchmark::kMillisecond)
+                ->ComputeStatistics("min", Fastest);
+        };
+        add("BM_LocateGrid", BM_LocateGrid);
+        add("BM_FindBandLine", BM_FindBandLine);
+        add("BM_FindBandLineVertical", BM_FindBandLineVertical);
     }
     return true;
 }();
