@@ -11,15 +11,6 @@
 
 namespace {
 
-// Truncation toward zero that stays defined for values no int32 holds (a
-// sine of 0 makes infinities); such points lie outside every frame anyway.
-int32_t TruncToInt32(double v) {
-    if (std::isnan(v)) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // First value of from + n * step that is >= 1: the sampling phase is kept
 // while the values that can only fall outside the frame are skipped.
 int64_t FirstPositiveInStep(int64_t from, int64_t step) {

@@ -9,13 +9,6 @@
 
 namespace {
 
-int32_t TruncToInt32(double v) {
-    if (std::isnan(v)) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // 32-bit arithmetic with wrap-around, so that a wild grid from a wild
 // rectangle gives numbers rather than undefined behaviour. Within range these
 // are the plain 32-bit operations.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 // Single-precision square root of two (1.41421353816986083984375 widened).
 inline constexpr float kSqrt2 = 1.4142135f;
@@ -27,4 +28,14 @@ inline float CosDeg(int degrees) {
 // and the single-precision constant.
 inline int HoughRows(int width, int height) {
     return static_cast<int>(static_cast<double>(width + height) * static_cast<double>(kSqrt2));
+}
+
+// Truncation toward zero that stays defined for values no int32 holds (a sine
+// of 0 makes infinities; NaN gives INT32_MIN); such points lie outside every
+// frame anyway.
+inline int32_t TruncToInt32(double v) {
+    if (std::isnan(v)) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }

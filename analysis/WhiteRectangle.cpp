@@ -27,13 +27,6 @@ namespace {
 #define NINELIGHT_WIDE_VECTORS
 #endif
 
-int32_t TruncToInt32(double v) {
-    if (std::isnan(v)) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // A zero-filled work array of one call; data is null when it cannot be had.
 template <typename T>
 struct WorkArray {
