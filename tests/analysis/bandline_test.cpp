@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "PlainBandSearch.h"
+#include "AnalyzerBench.h"
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
@@ -18,27 +19,7 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kSample = 0xFF00C8;
 
-// A white frame with its analyzer; the monochrome image is set by hand.
-struct Bench {
-    TestFrame frame;
-    DisplayOptions options;
-    std::unique_ptr<CFrameAnalyzer> analyzer;
-
-    Bench(int w, int h, int bits = 24) : frame(w, h, bits) {
-        options.showGridLines = 0;
-        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.bytes.data(), w, h, &options);
-    }
-    CFrameAnalyzer& a() { return *analyzer; }
-    void Black(int x, int y) { analyzer->monoImage[x + y * frame.width] = 0; }
-    std::set<std::pair<int, int>> PixelsOf(uint32_t colour) const {
-        std::set<std::pair<int, int>> found;
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x)
-                if (frame.Get(x, y) == colour) found.insert({x, y});
-        return found;
-    }
-    bool Unchanged() const { return PixelsOf(kWhite).size() == static_cast<size_t>(frame.width * frame.height); }
-};
+using Bench = AnalyzerBench;
 
 TEST(FindBandLine, BandOutsideTheFrameSamplesNothing) {
     Bench b(320, 240);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PlainWhiteRectangle.h"
+#include "AnalyzerBench.h"
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
@@ -22,25 +23,7 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kGrid = 0x00FFFF;
 
-struct Bench {
-    TestFrame frame;
-    DisplayOptions options;
-    std::unique_ptr<CFrameAnalyzer> analyzer;
-
-    Bench(int w, int h, int bits = 24) : frame(w, h, bits) {
-        options.showGridLines = 0;
-        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.bytes.data(), w, h, &options);
-    }
-    CFrameAnalyzer& a() { return *analyzer; }
-    void Black(int x, int y) { analyzer->monoImage[x + y * frame.width] = 0; }
-    std::set<std::pair<int, int>> PixelsOf(uint32_t colour) const {
-        std::set<std::pair<int, int>> found;
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x)
-                if (frame.Get(x, y) == colour) found.insert({x, y});
-        return found;
-    }
-};
+using Bench = AnalyzerBench;
 
 // An unrotated grid of one-pixel lines in the monochrome image: only the
 // four thick lines of each direction are drawn, at the given columns and

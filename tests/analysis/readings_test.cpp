@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "AnalyzerBench.h"
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
@@ -19,25 +20,7 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-struct Bench {
-    TestFrame frame;
-    DisplayOptions options;
-    std::unique_ptr<CFrameAnalyzer> analyzer;
-
-    Bench(int w, int h) : frame(w, h) {
-        options.showGridLines = 0;
-        analyzer = std::make_unique<CFrameAnalyzer>(24, frame.bytes.data(), w, h, &options);
-    }
-    CFrameAnalyzer& a() { return *analyzer; }
-    void Mono(int x, int y, uint8_t v) { analyzer->monoImage[x + y * frame.width] = v; }
-    Pixels PixelsOf(uint32_t colour) const {
-        Pixels found;
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x)
-                if (frame.Get(x, y) == colour) found.insert({x, y});
-        return found;
-    }
-};
+using Bench = AnalyzerBench;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "PlainWhiteRectangle.h"
+#include "AnalyzerBench.h"
 #include "TestFrame.h"
 #include "analysis/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
@@ -22,42 +23,7 @@ constexpr uint32_t kHistogram = 0x966464;
 constexpr uint32_t kDash = 0x326464;
 constexpr uint32_t kOutline = 0xE600AA;
 
-struct Bench {
-    TestFrame frame;
-    DisplayOptions options;
-    std::unique_ptr<CFrameAnalyzer> analyzer;
-
-    Bench(int w, int h, int bits = 24) : frame(w, h, bits) {
-        options.showGridLines = 0;
-        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.bytes.data(), w, h, &options);
-    }
-    CFrameAnalyzer& a() { return *analyzer; }
-    int W() const { return frame.width; }
-    int H() const { return frame.height; }
-    void FillMono(uint8_t v) { std::memset(analyzer->monoImage, v, static_cast<size_t>(W()) * H()); }
-    void Mono(int x, int y, uint8_t v) { analyzer->monoImage[x + y * W()] = v; }
-    // White rows y0..y1 and white columns x0..x1 (inclusive) across the frame.
-    void WhiteRows(int y0, int y1) {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = 0; x < W(); ++x) Mono(x, y, 255);
-    }
-    void WhiteColumns(int x0, int x1) {
-        for (int x = x0; x <= x1; ++x)
-            for (int y = 0; y < H(); ++y) Mono(x, y, 255);
-    }
-    std::set<std::pair<int, int>> PixelsOf(uint32_t colour) const {
-        std::set<std::pair<int, int>> found;
-        for (int y = 0; y < H(); ++y)
-            for (int x = 0; x < W(); ++x)
-                if (frame.Get(x, y) == colour) found.insert({x, y});
-        return found;
-    }
-    bool GridUntouched() const {
-        for (const FramePoint& p : analyzer->gridPoints.points)
-            if (p.x != 0 || p.y != 0) return false;
-        return true;
-    }
-};
+using Bench = AnalyzerBench;
 
 // Counts 8 before the call; a rejection divides them by 4.
 void ArmHistory() {
