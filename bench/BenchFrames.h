@@ -2,6 +2,7 @@
 // capture layer delivers it.
 #pragma once
 
+#include "analysis/FrameAnalyzer.h"
 #include "scene/PuzzleScene.h"
 
 // Arto Inkala's puzzle; its givens read well at every benchmark size.
@@ -20,3 +21,15 @@ inline RenderedScene BenchPuzzleFrame(int width, int height, int bitsPerPixel = 
     options.noise = 1.5;
     return RenderPuzzleScene(options);
 }
+
+// The benchmark frame with its analyzer, every switch at the application's
+// default, for timing one stage at a time.
+struct BenchAnalyzer {
+    RenderedScene scene;
+    DisplayOptions options;
+    CFrameAnalyzer analyzer;
+
+    BenchAnalyzer(int width, int height)
+        : scene(BenchPuzzleFrame(width, height)),
+          analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options) {}
+};

@@ -10,9 +10,8 @@
 namespace {
 
 void BM_ConvertToMono(benchmark::State& state, int width, int height) {
-    RenderedScene scene = BenchPuzzleFrame(width, height);
-    DisplayOptions options;
-    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    BenchAnalyzer bench(width, height);
+    CFrameAnalyzer& analyzer = bench.analyzer;
     // The stage only ever clears bytes of monoImage, so repeating it on one analyzer is steady.
     for (auto _ : state) {
         analyzer.ConvertToMono();
@@ -22,9 +21,8 @@ void BM_ConvertToMono(benchmark::State& state, int width, int height) {
 }
 
 void BM_DetectRotation(benchmark::State& state, int width, int height) {
-    RenderedScene scene = BenchPuzzleFrame(width, height);
-    DisplayOptions options;
-    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    BenchAnalyzer bench(width, height);
+    CFrameAnalyzer& analyzer = bench.analyzer;
     analyzer.ConvertToMono();
     RotationResult rotation;
     for (auto _ : state) {

@@ -12,9 +12,8 @@
 namespace {
 
 void BM_LocateGrid(benchmark::State& state, int width, int height) {
-    RenderedScene scene = BenchPuzzleFrame(width, height);
-    DisplayOptions options;
-    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    BenchAnalyzer bench(width, height);
+    CFrameAnalyzer& analyzer = bench.analyzer;
     analyzer.ConvertToMono();
     RotationResult rotation;
     analyzer.DetectRotation(rotation);
@@ -33,9 +32,8 @@ void BM_LocateGrid(benchmark::State& state, int width, int height) {
 // A border-sized band: a ninth of the frame's height wide, along most of its
 // width, tolerance 4, as grid fitting searches it.
 void BM_FindBandLine(benchmark::State& state, int width, int height) {
-    RenderedScene scene = BenchPuzzleFrame(width, height);
-    DisplayOptions options;
-    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    BenchAnalyzer bench(width, height);
+    CFrameAnalyzer& analyzer = bench.analyzer;
     analyzer.ConvertToMono();
     HoughLine line;
     for (auto _ : state) {
@@ -48,9 +46,8 @@ void BM_FindBandLine(benchmark::State& state, int width, int height) {
 // The same across the frame: a vertical band a ninth of the width wide, along
 // most of the height, sampled down the frame's columns.
 void BM_FindBandLineVertical(benchmark::State& state, int width, int height) {
-    RenderedScene scene = BenchPuzzleFrame(width, height);
-    DisplayOptions options;
-    CFrameAnalyzer analyzer(scene.bitsPerPixel, scene.pixels.data(), scene.width, scene.height, &options);
+    BenchAnalyzer bench(width, height);
+    CFrameAnalyzer& analyzer = bench.analyzer;
     analyzer.ConvertToMono();
     HoughLine line;
     for (auto _ : state) {
