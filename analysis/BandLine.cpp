@@ -7,6 +7,7 @@
 
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
+#include "analysis/LineCoordinates.h"
 #include "analysis/Trig.h"
 
 namespace {
@@ -32,28 +33,10 @@ void DrawLinePoints(const HoughLine& line, int32_t rhoOffset, int32_t from, int3
     for (int32_t v = first; v < last; ++v) paint(v, TruncToInt32(c * v / s + offsetTerm));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define NINELIGHT_WIDE_VECTORS
-#endif
-
-// u = trunc((t C + r - rhoOffset) / S) for a row of samples: either one
-// line of the band at every sampled t (v the products t C, add r) or every
-// line of the band at one t (v the values r, add t C). The sum is the same
-// either way round and the rest are the double operations of one sample
-// alone, in its order. 0 marks a u outside (0, limit).
-NINELIGHT_WIDE_VECTORS void Coordinates(const double* __restrict v, int32_t n, double add, double rhoOffset,
-                                        double s, double limit, int32_t* __restrict out) {
-    for (int32_t i = 0; i < n; ++i) {
-        const double q = (v[i] + add - rhoOffset) / s;
-        // trunc(q) is in [1, limit) exactly when q is; NaN is in neither.
-        const bool inside = q >= 1.0 && q < limit;
-        out[i] = static_cast<int32_t>(inside ? q : 0.0);
-    }
-}
-
-// The u of every sample of a band, and the range they can take.
+// The u of every sample of a band, and the range they can take. A row of
+// samples is either one line of the band at every sampled t (LineCoordinates
+// of the products t C, adding r) or every line at one t (of the values r,
+// adding t C): the sum is the same either way round.
 struct BandCoordinates {
     double c;
     double s;
@@ -87,7 +70,7 @@ struct BandCoordinates {
     }
 
     void Row(const double* v, int32_t n, double add, int32_t* out) const {
-        Coordinates(v, n, add, rhoOffset, s, uLimit, out);
+        LineCoordinates(v, n, add, rhoOffset, s, uLimit, out);
     }
 };
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "analysis/FrameAnalyzer.h"
+#include "analysis/WideVectors.h"
 
 // The threshold is computed from sliding column and row sums instead of a
 // summed-area table: a window sum never exceeds 121 * 254, so it is exact in
@@ -143,12 +144,6 @@ void GreyRow(const uint8_t* __restrict src, uint8_t* __restrict dst, int32_t n) 
 #endif
     GreyRowPlain<Bytes>(src, dst, done, n);
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define NINELIGHT_WIDE_VECTORS
-#endif
 
 NINELIGHT_WIDE_VECTORS void AddRow(uint16_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
     for (int32_t i = 0; i < n; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);

@@ -10,7 +10,9 @@
 
 
 #include "analysis/FrameAnalyzer.h"
+#include "analysis/LineCoordinates.h"
 #include "analysis/Trig.h"
+#include "analysis/WideVectors.h"
 #include "solver/SolutionHistory.h"
 
 // The strip scans spend their time on two things per sample: the quotient
@@ -20,12 +22,6 @@
 // lookup in a map made once per call.
 
 namespace {
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define NINELIGHT_WIDE_VECTORS
-#endif
 
 // A zero-filled work array of one call; data is null when it cannot be had.
 template <typename T>
@@ -94,20 +90,6 @@ NINELIGHT_WIDE_VECTORS void DarkRow(const uint8_t* __restrict below, const uint8
     }
     dark[0] = 0;
     dark[n - 1] = 0;
-}
-
-// The truncated coordinates of one strip's samples: trunc((v[i] + rf -
-// rhoOffset) / s) with v[i] the product of the sample's own coordinate and
-// the cosine, exactly as one sample alone computes it. 0 marks a sample
-// outside [1, limit), which no sample inside can be.
-NINELIGHT_WIDE_VECTORS void StripCoordinates(const double* __restrict v, int32_t n, double rf, double rhoOffset,
-                                             double s, double limit, int32_t* __restrict out) {
-    for (int32_t i = 0; i < n; ++i) {
-        const double q = (v[i] + rf - rhoOffset) / s;
-        // trunc(q) is in [1, limit) exactly when q is; NaN is in neither.
-        const bool inside = q >= 1.0 && q < limit;
-        out[i] = static_cast<int32_t>(inside ? q : 0.0);
-    }
 }
 
 // The dark test of every sample point: one byte per pixel, made once per
@@ -222,7 +204,7 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
     for (int32_t i = 0; i < rowSamples; ++i) xCos[i] = static_cast<double>(1 + 4 * i) * c1;
     for (int32_t k = 0; scannable && k < rowStrips; k += 3) {
         const double rf = static_cast<float>(k + rhoOffset);
-        StripCoordinates(xCos.get(), rowSamples, rf, offset, s1, height - 1, coordinates.get());
+        LineCoordinates(xCos.get(), rowSamples, rf, offset, s1, height - 1, coordinates.get());
         int32_t first, last;
         InsideStretch(coordinates.get(), rowSamples, first, last);
         const int32_t* ys = coordinates.get();
@@ -266,7 +248,7 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
         if (yFirst >= yEnd) continue;  // nothing to sample: no run
         const int32_t first = static_cast<int32_t>(yFirst);
         const int32_t samples = static_cast<int32_t>((yEnd - yFirst + 3) / 4);
-        StripCoordinates(yCos.get() + static_cast<size_t>(first % 4) * perPhase + first / 4, samples, rf, offset, s2,
+        LineCoordinates(yCos.get() + static_cast<size_t>(first % 4) * perPhase + first / 4, samples, rf, offset, s2,
                          width - 1, coordinates.get());
         int32_t from, to;
         InsideStretch(coordinates.get(), samples, from, to);

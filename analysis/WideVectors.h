@@ -1,0 +1,9 @@
+// Marks the inner loops that get a second, AVX2 build chosen when the program
+// starts, so one binary runs everywhere and vectorises where it can.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NINELIGHT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define NINELIGHT_WIDE_VECTORS
+#endif
