@@ -6,17 +6,11 @@
 #include <cstdint>
 
 #include "analysis/DisplayOptions.h"
+#include "frame/Frame.h"
 #include "analysis/Geometry.h"
 
-// A frame as the capture layer hands it over: rows bottom-up, blue first.
-struct FrameBuffer {
-    uint8_t* data = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t bitsPerPixel = 24;
-    size_t byteCount = 0;  // bytes available at data
-    size_t rowBytes = 0;   // bytes per row; 0 = width * bytes per pixel (no padding)
-};
+// The frame as the capture layer hands it over.
+using FrameBuffer = FrameView;
 
 // What one frame went through. Boards are bottom-up: index 9 * row + col,
 // row 0 the lowest row of the puzzle on screen.

@@ -1,5 +1,6 @@
 // The view's start-up: progress dialog, driver connected and previewing;
 // no driver; a camera that vanishes while running.
+#include <cstdlib>
 #include <QImage>
 #include <QProgressBar>
 #include <vector>
@@ -92,12 +93,17 @@ TEST_F(ViewStartup, ProgressReachesTheDialogWhileItIsOpen) {
     EXPECT_FALSE(g_progressDlg.HasWindow());
 }
 
-// How many pixels of `colour` the region holds.
+// How many pixels of about `colour` the region holds: text edges are
+// antialiased, so how many hit the colour exactly depends on the font.
 int CountColour(const QImage& image, const QRect& region, QRgb colour) {
     int n = 0;
     for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= 40 && std::abs(qGreen(p) - qGreen(colour)) <= 40 &&
+                std::abs(qBlue(p) - qBlue(colour)) <= 40)
+                ++n;
+        }
     return n;
 }
 
