@@ -12,7 +12,7 @@ namespace {
 // Stages index pixels and their 4-byte work entries with 32-bit integers.
 constexpr size_t kMaxPixels = INT_MAX / 4;
 
-bool FitForAnalysis(const FrameBuffer& frame) {
+bool FitForAnalysis(const FrameView& frame) {
     if (frame.bitsPerPixel != 24 && frame.bitsPerPixel != 32) return false;
     if (frame.width < 0 || frame.height < 0 || frame.data == nullptr) return false;
     const size_t bytesPerPixel = static_cast<size_t>(frame.bitsPerPixel / 8);
@@ -24,7 +24,7 @@ bool FitForAnalysis(const FrameBuffer& frame) {
 
 }  // namespace
 
-FrameOutcome RunFramePipeline(const FrameBuffer& frame, const DisplayOptions& options) {
+FrameOutcome RunFramePipeline(const FrameView& frame, const DisplayOptions& options) {
     FrameOutcome outcome;
     if (!FitForAnalysis(frame)) return outcome;
     CFrameAnalyzer analyzer(frame.bitsPerPixel, frame.data, frame.width, frame.height, &options);

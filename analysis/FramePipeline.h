@@ -9,9 +9,6 @@
 #include "frame/Frame.h"
 #include "analysis/Geometry.h"
 
-// The frame as the capture layer hands it over.
-using FrameBuffer = FrameView;
-
 // What one frame went through. Boards are bottom-up: index 9 * row + col,
 // row 0 the lowest row of the puzzle on screen.
 struct FrameOutcome {
@@ -32,4 +29,4 @@ struct FrameOutcome {
 // null pointer, too few bytes, or a monochrome image that cannot be allocated
 // is left as it was (analysed = false); a later stage that runs out of memory
 // ends the chain as a failed stage does.
-FrameOutcome RunFramePipeline(const FrameBuffer& frame, const DisplayOptions& options);
+FrameOutcome RunFramePipeline(const FrameView& frame, const DisplayOptions& options);

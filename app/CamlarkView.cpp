@@ -127,7 +127,7 @@ void CCamlarkView::ProcessFrame(VIDEOHDR* header) {
             int bits = captureWnd.format->bmiHeader.biBitCount;
             if (bits == 24 || bits == 32) {
                 QSize size = captureWnd.GetFrameSize();
-                FrameBuffer frame;
+                FrameView frame;
                 frame.data = header->lpData;
                 frame.width = size.width();
                 frame.height = size.height();

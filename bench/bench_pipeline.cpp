@@ -17,7 +17,7 @@ void BM_ProcessFrame(benchmark::State& state, int width, int height) {
     RenderedScene frame = scene;
     const DisplayOptions options;
     g_solutionHistory.Clear();
-    const FrameOutcome first = RunFramePipeline(frame.Buffer(), options);
+    const FrameOutcome first = RunFramePipeline(frame.View(), options);
     std::string read;
     for (int row = 8; row >= 0; --row)
         for (int col = 0; col < 9; ++col) read += first.givens[9 * row + col] ? char('0' + first.givens[9 * row + col]) : '.';
@@ -29,7 +29,7 @@ void BM_ProcessFrame(benchmark::State& state, int width, int height) {
         state.PauseTiming();
         frame.pixels = scene.pixels;
         state.ResumeTiming();
-        FrameOutcome outcome = RunFramePipeline(frame.Buffer(), options);
+        FrameOutcome outcome = RunFramePipeline(frame.View(), options);
         benchmark::DoNotOptimize(outcome);
         benchmark::ClobberMemory();
     }

@@ -1,11 +1,11 @@
-// The still-image camera: QImage load, bottom-up BGR frames.
+// The still-image camera: the one image loader, bottom-up BGR frames.
 #include "capture/ImageSource.h"
 
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 
 #include <cstring>
+
+#include "imageio/ImageFile.h"
 
 ImageSource::ImageSource(std::string path) : path_(std::move(path)) {}
 
@@ -19,25 +19,14 @@ std::string ImageSource::Name() const {
 bool ImageSource::Open() {
     if (open_) return true;
     lastError_.clear();
-    const QString file = QString::fromStdString(path_);
-    if (!QFileInfo(file).isFile()) {
-        lastError_ = "Cannot open image " + path_ + ": no such file";
+    Frame frame;
+    std::string reason;
+    if (!LoadImageFrame(path_, 24, frame, reason)) {
+        lastError_ = "Cannot read image " + path_ + ": " + reason;
         return false;
     }
-    QImageReader reader(file);
-    reader.setAutoTransform(true);  // a photo as its camera meant it to be seen
-    QImage image = reader.read();
-    if (image.isNull()) {
-        lastError_ = "Cannot read image " + path_ + ": " + reader.errorString().toStdString();
-        return false;
-    }
-    image = image.convertToFormat(QImage::Format_BGR888);
-    const int w = image.width(), h = image.height();
-    const size_t row = static_cast<size_t>(w) * 3;
-    pixels_.resize(row * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(pixels_.data() + static_cast<size_t>(h - 1 - y) * row, image.constScanLine(y), row);
-    format_ = {w, h, 24, 0};
+    pixels_ = std::move(frame.pixels);
+    format_ = {frame.width, frame.height, 24, 0};
     open_ = true;
     return true;
 }

@@ -16,8 +16,9 @@ public:
     std::string Name() const override;
     std::string Version() const override { return "Still image"; }
 
-    // Loads the picture; false with a readable LastError when the file is
-    // missing or cannot be read as an image.
+    // Loads the picture as the command-line tool does (orientation,
+    // transparency on white, at most 100 megapixels); false with a readable
+    // LastError naming the file otherwise.
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return open_; }

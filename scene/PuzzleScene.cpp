@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <array>
 
-#include "scene/FrameImage.h"
+#include "imageio/FrameImage.h"
 #include "scene/SceneEffects.h"
 #include "scene/ScenePose.h"
 

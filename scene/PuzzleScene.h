@@ -7,9 +7,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "analysis/FramePipeline.h"
+#include "frame/Frame.h"
 
 struct SceneOptions {
     int width = 640;
@@ -37,27 +36,14 @@ struct ScenePoint {
     double y = 0;
 };
 
-struct RenderedScene {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 24;
-    std::vector<uint8_t> pixels;       // bottom-up rows, blue first, no padding
+// The frame as the capture layer delivers it, with the grid it drew.
+struct RenderedScene : Frame {
     // Grid crossings (centres of the drawn lines) in frame coordinates, y
     // growing upwards as in GridPoints: corners[10 * r + c], r counted from
     // the lowest line on screen, c from the left. Integer coordinates are
     // pixel centres: the crossing lies in pixel (round(x), round(y)) of the
     // bottom-up frame, i.e. x = xPainter - 0.5, y = height - 0.5 - yPainter.
     ScenePoint corners[100];
-
-    FrameBuffer Buffer() {
-        FrameBuffer f;
-        f.data = pixels.data();
-        f.width = width;
-        f.height = height;
-        f.bitsPerPixel = bitsPerPixel;
-        f.byteCount = pixels.size();
-        return f;
-    }
 };
 
 // Needs a QGuiApplication (fonts).

@@ -21,7 +21,7 @@ constexpr int kNoFrameTimeoutMs = 5000;
 // duration of one run.
 struct CameraRun {
     CAviCap* capture = nullptr;
-    const std::function<void(const FrameBuffer&)>* onFrame = nullptr;
+    const std::function<void(const FrameView&)>* onFrame = nullptr;
     int wanted = 0;
     int taken = 0;
 };
@@ -33,7 +33,7 @@ int OnCameraFrame(CaptureWindowHandle, VIDEOHDR* header) {
     // As the view does for every frame: the format is read afresh.
     if (!capture.RefreshFormat() || !capture.format) return 1;
     const BITMAPINFOHEADER& h = capture.format->bmiHeader;
-    FrameBuffer frame;
+    FrameView frame;
     frame.data = header->lpData;
     frame.width = h.biWidth;
     frame.height = h.biHeight;
@@ -46,7 +46,7 @@ int OnCameraFrame(CaptureWindowHandle, VIDEOHDR* header) {
 
 }  // namespace
 
-bool RunCameraFrames(const std::string& source, int frames, const std::function<void(const FrameBuffer&)>& onFrame,
+bool RunCameraFrames(const std::string& source, int frames, const std::function<void(const FrameView&)>& onFrame,
                      std::string& error) {
     error.clear();
     if (frames < 1) {

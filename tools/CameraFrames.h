@@ -12,4 +12,4 @@
 // place; it is valid during the call). False with a message in `error` when
 // the source cannot be opened or delivers no frame.
 bool RunCameraFrames(const std::string& source, int frames,
-                     const std::function<void(const FrameBuffer&)>& onFrame, std::string& error);
+                     const std::function<void(const FrameView&)>& onFrame, std::string& error);

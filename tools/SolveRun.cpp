@@ -11,21 +11,11 @@
 namespace {
 
 // One frame through the pipeline, timed as the view times it.
-void RunTimed(const FrameBuffer& frame, const DisplayOptions& options, FrameRun& run) {
+void RunTimed(const FrameView& frame, const DisplayOptions& options, FrameRun& run) {
     const auto start = std::chrono::steady_clock::now();
     run.last = RunFramePipeline(frame, options);
     run.lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++run.framesRun;
-}
-
-FrameBuffer BufferOf(OwnedFrame& f) {
-    FrameBuffer b;
-    b.data = f.bytes.data();
-    b.width = f.width;
-    b.height = f.height;
-    b.bitsPerPixel = f.bitsPerPixel;
-    b.byteCount = f.bytes.size();
-    return b;
 }
 
 }  // namespace
@@ -35,12 +25,12 @@ void ResetSolutionState() {
     std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
 }
 
-FrameRun RunImageFrames(const OwnedFrame& image, int frames, const DisplayOptions& options) {
+FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options) {
     ResetSolutionState();
     FrameRun run;
     for (int i = 0; i < frames; ++i) {
         run.lastFrame = image;  // the pipeline paints into its frame
-        RunTimed(BufferOf(run.lastFrame), options, run);
+        RunTimed(run.lastFrame.View(), options, run);
     }
     return run;
 }
@@ -51,7 +41,7 @@ bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayO
     run = FrameRun{};
     const bool ok = RunCameraFrames(
         source, frames,
-        [&](const FrameBuffer& frame) {
+        [&](const FrameView& frame) {
             RunTimed(frame, options, run);
             // Keep a copy of what the pipeline painted, for -o.
             const size_t bytes = static_cast<size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0) *
@@ -60,9 +50,9 @@ bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayO
                 run.lastFrame.width = frame.width;
                 run.lastFrame.height = frame.height;
                 run.lastFrame.bitsPerPixel = frame.bitsPerPixel;
-                run.lastFrame.bytes.assign(frame.data, frame.data + bytes);
+                run.lastFrame.pixels.assign(frame.data, frame.data + bytes);
             } else {
-                run.lastFrame = OwnedFrame{};
+                run.lastFrame = Frame();
             }
         },
         error);

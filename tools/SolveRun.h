@@ -5,12 +5,12 @@
 
 #include "analysis/DisplayOptions.h"
 #include "analysis/FramePipeline.h"
-#include "tools/ImageFrames.h"
+#include "imageio/ImageFile.h"
 
 struct FrameRun {
     FrameOutcome last;     // outcome of the last frame
     double lastMs = 0;     // its time in milliseconds
-    OwnedFrame lastFrame;  // the last frame with everything painted into it
+    Frame lastFrame;  // the last frame with everything painted into it
     int framesRun = 0;
 };
 
@@ -18,7 +18,7 @@ struct FrameRun {
 void ResetSolutionState();
 
 // Runs `frames` frames, each a fresh copy of the image; the history carries over.
-FrameRun RunImageFrames(const OwnedFrame& image, int frames, const DisplayOptions& options);
+FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options);
 
 // Runs every frame the camera source delivers (up to `frames`). False with a
 // reason in `error` when the source cannot be opened or delivers nothing.

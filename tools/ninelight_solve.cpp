@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "overlay/FinalSolution.h"
-#include "tools/ImageFrames.h"
+#include "imageio/ImageFile.h"
 #include "tools/SolveOptions.h"
 #include "tools/SolveReport.h"
 #include "tools/SolveRun.h"
@@ -69,7 +69,7 @@ private:
 // Writes the last frame if -o was given; false (message printed) on failure.
 // A picture named on the command line is never overwritten: it may be one
 // still to be read, and it is the user's original.
-bool WriteOutput(const std::string& path, const OwnedFrame& frame, const std::set<QString>& inputs) {
+bool WriteOutput(const std::string& path, const Frame& frame, const std::set<QString>& inputs) {
     std::string error;
     if (path.empty()) return true;
     const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     }
     bool badInput = false, unsolved = false;
     for (const std::string& file : options.images) {
-        OwnedFrame image;
+        Frame image;
         if (!LoadImageFrame(file, options.bitsPerPixel, image, error)) {
             Fail(file, error);
             badInput = true;

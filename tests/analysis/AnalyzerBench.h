@@ -8,18 +8,18 @@
 #include <set>
 #include <utility>
 
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 
 struct AnalyzerBench {
-    TestFrame frame;
+    Frame frame;
     DisplayOptions options;
     std::unique_ptr<CFrameAnalyzer> analyzer;
 
     // Every overlay off, the grid lines included.
-    AnalyzerBench(int w, int h, int bits = 24) : frame(w, h, bits) {
+    AnalyzerBench(int w, int h, int bits = 24) : frame(SolidFrame(w, h, bits)) {
         options.showGridLines = 0;
-        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.bytes.data(), w, h, &options);
+        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.pixels.data(), w, h, &options);
     }
     CFrameAnalyzer& a() { return *analyzer; }
     int W() const { return frame.width; }
@@ -42,7 +42,7 @@ struct AnalyzerBench {
         std::set<std::pair<int, int>> found;
         for (int y = 0; y < H(); ++y)
             for (int x = 0; x < W(); ++x)
-                if (frame.Get(x, y) == colour) found.insert({x, y});
+                if (PixelAt(frame, x, y) == colour) found.insert({x, y});
         return found;
     }
     bool Unchanged() const { return PixelsOf(0xFFFFFF).size() == static_cast<size_t>(W()) * H(); }

@@ -10,7 +10,7 @@
 
 #include "PlainBandSearch.h"
 #include "AnalyzerBench.h"
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 
@@ -61,7 +61,7 @@ TEST(FindBandLine, FindsAHorizontalLineAndANegativeSpanSearchesTheSameBand) {
         ASSERT_TRUE(reversed.a().FindBandLine(505, 90, -10, 1, 300, 4, 0, other));
         EXPECT_EQ(other.rho, 499);
         EXPECT_EQ(other.angle, 90);
-        EXPECT_EQ(b.frame.bytes, reversed.frame.bytes);
+        EXPECT_EQ(b.frame.pixels, reversed.frame.pixels);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(FindBandLine, MatchesThePlainSearchOnRandomFramesAndBands) {
             ASSERT_EQ(gotFound, wantFound) << w << "x" << h;
             ASSERT_EQ(got.rho, want.rho) << w << "x" << h << " band " << band;
             ASSERT_EQ(got.angle, want.angle) << w << "x" << h << " band " << band;
-            ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << w << "x" << h << " band " << band;
+            ASSERT_EQ(fast.frame.pixels, plain.frame.pixels) << w << "x" << h << " band " << band;
             ++compared;
         }
     }
@@ -243,7 +243,7 @@ TEST(FindBandLine, MatchesThePlainSearchOnCameraSizedFrames) {
                 ASSERT_EQ(gotFound, wantFound) << what;
                 ASSERT_EQ(got.rho, want.rho) << what;
                 ASSERT_EQ(got.angle, want.angle) << what;
-                ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << what;
+                ASSERT_EQ(fast.frame.pixels, plain.frame.pixels) << what;
             }
         }
     }

@@ -14,7 +14,7 @@
 
 #include "PlainWhiteRectangle.h"
 #include "AnalyzerBench.h"
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
 
@@ -281,7 +281,7 @@ TEST(FitGrid, MatchesThePlainStepsOnRandomRectangles) {
         ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
                                  sizeof fast.a().gridPoints.points))
             << what;
-        ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << what;
+        ASSERT_EQ(fast.frame.pixels, plain.frame.pixels) << what;
         accepted += got;
     }
     EXPECT_GT(accepted, 20);
@@ -300,7 +300,7 @@ struct DrawnGrid {
     }
 };
 
-void Draw(TestFrame& f, const DrawnGrid& g) {
+void Draw(Frame& f, const DrawnGrid& g) {
     const double t = g.degrees * 3.14159265358979323846 / 180.0;
     const double half = 4.5 * g.cell;
     for (int y = 0; y < f.height; ++y) {
@@ -314,7 +314,7 @@ void Draw(TestFrame& f, const DrawnGrid& g) {
                 const double width = (i % 3 == 0) ? 1.0 : 0.5;
                 ink = ink || std::fabs(u - i * g.cell) <= width || std::fabs(v - i * g.cell) <= width;
             }
-            if (ink) f.Set(x, y, 0x101010);
+            if (ink) SetPixel(f, x, y, 0x101010);
         }
     }
 }
@@ -326,11 +326,11 @@ TEST(LocateGrid, FindsTheCrossingsOfDrawnGrids) {
     constexpr double kNear = 3.0;
     for (double degrees : {0.0, 4.0, -4.0, 7.0, -7.0}) {
         for (int bits : {24, 32}) {
-            TestFrame frame(320, 240, bits);
+            Frame frame = SolidFrame(320, 240, bits);
             const DrawnGrid grid{161.0, 121.0, 20.0, degrees};
             Draw(frame, grid);
             DisplayOptions options;
-            CFrameAnalyzer a(bits, frame.bytes.data(), frame.width, frame.height, &options);
+            CFrameAnalyzer a(bits, frame.pixels.data(), frame.width, frame.height, &options);
             a.ConvertToMono();
             RotationResult rotation;
             ASSERT_TRUE(a.DetectRotation(rotation));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "PlainMono.h"
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 
 namespace {
@@ -17,8 +17,8 @@ uint32_t GreyColour(int grey) {
     return v << 16 | v << 8 | v;
 }
 
-std::vector<uint8_t> Mono(TestFrame& f, const DisplayOptions& options = DisplayOptions{}) {
-    CFrameAnalyzer a(f.bits, f.bytes.data(), f.width, f.height, &options);
+std::vector<uint8_t> Mono(Frame& f, const DisplayOptions& options = DisplayOptions{}) {
+    CFrameAnalyzer a(f.bitsPerPixel, f.pixels.data(), f.width, f.height, &options);
     a.ConvertToMono();
     return std::vector<uint8_t>(a.monoImage, a.monoImage + static_cast<size_t>(f.width) * f.height);
 }
@@ -34,7 +34,7 @@ bool AllWhite(const std::vector<uint8_t>& mono) {
 TEST(ConvertToMono, UniformFramesStayWhite) {
     for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x3C7A11u, 0x808080u})
         for (int bits : {24, 32}) {
-            TestFrame f(40, 30, bits, colour);
+            Frame f = SolidFrame(40, 30, bits, colour);
             EXPECT_TRUE(AllWhite(Mono(f))) << std::hex << colour << " " << bits;
         }
 }
@@ -58,8 +58,8 @@ TEST(ConvertToMono, SinglePixelAgainstTheWindowMeanItBelongsTo) {
     };
     for (const Case& c : cases)
         for (int bits : {24, 32}) {
-            TestFrame f(30, 30, bits, c.background);
-            f.Set(15, 14, c.pixel);
+            Frame f = SolidFrame(30, 30, bits, c.background);
+            SetPixel(f, 15, 14, c.pixel);
             const auto mono = Mono(f);
             for (int i = 0; i < 900; ++i) {
                 const bool expectBlack = c.black && i == 15 + 14 * 30;
@@ -70,13 +70,13 @@ TEST(ConvertToMono, SinglePixelAgainstTheWindowMeanItBelongsTo) {
 
 TEST(ConvertToMono, ThresholdsOnlyInsideTheBorder) {
     // Black lines on and beside the first and last thresholded rows and columns.
-    TestFrame f(320, 240);
-    for (int x : {5, 6, 314, 315}) f.FillRect(x, 0, x + 1, 240, 0x000000);
-    for (int y : {5, 6, 234, 235}) f.FillRect(0, y, 320, y + 1, 0x000000);
+    Frame f = SolidFrame(320, 240);
+    for (int x : {5, 6, 314, 315}) FillRect(f, x, 0, x + 1, 240, 0x000000);
+    for (int y : {5, 6, 234, 235}) FillRect(f, 0, y, 320, y + 1, 0x000000);
     const auto mono = Mono(f);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) {
-            const bool ink = f.Get(x, y) == 0;
+            const bool ink = PixelAt(f, x, y) == 0;
             const bool inside = x >= 6 && x <= 314 && y >= 6 && y <= 234;
             ASSERT_EQ(mono[x + y * 320], ink && inside ? 0 : 255) << x << ", " << y;
         }
@@ -84,15 +84,15 @@ TEST(ConvertToMono, ThresholdsOnlyInsideTheBorder) {
 
 TEST(ConvertToMono, FramesBelowTwelvePixelsAreNotThresholded) {
     for (auto [w, h] : {std::pair{11, 40}, {40, 11}, {0, 0}, {1, 1}, {0, 17}}) {
-        TestFrame f(w, h);
+        Frame f = SolidFrame(w, h);
         for (int y = 0; y < h; y += 2)
-            for (int x = 0; x < w; x += 2) f.Set(x, y, 0x000000);
+            for (int x = 0; x < w; x += 2) SetPixel(f, x, y, 0x000000);
         EXPECT_TRUE(AllWhite(Mono(f))) << w << " x " << h;
     }
-    TestFrame f(12, 12);
-    f.Set(6, 6, 0x000000);
-    f.Set(5, 6, 0x000000);
-    f.Set(6, 7, 0x000000);
+    Frame f = SolidFrame(12, 12);
+    SetPixel(f, 6, 6, 0x000000);
+    SetPixel(f, 5, 6, 0x000000);
+    SetPixel(f, 6, 7, 0x000000);
     const auto mono = Mono(f);
     for (int i = 0; i < 144; ++i) EXPECT_EQ(mono[i], i == 6 + 6 * 12 ? 0 : 255) << i;
 }
@@ -103,12 +103,12 @@ TEST(ConvertToMono, OverlaysPaintPixelForPixel) {
     };
     for (Case c : {Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{0, 0}})
         for (int bits : {24, 32}) {
-            TestFrame f(20, 16, bits, 0xC08040);
+            Frame f = SolidFrame(20, 16, bits, 0xC08040);
             if (bits == 32)
-                for (size_t i = 3; i < f.bytes.size(); i += 4) f.bytes[i] = 0x77;
-            f.FillRect(8, 7, 11, 8, 0x201008);  // ink
-            f.Set(2, 2, 0x000000);              // in the border: never ink
-            const TestFrame before = f;
+                for (size_t i = 3; i < f.pixels.size(); i += 4) f.pixels[i] = 0x77;
+            FillRect(f, 8, 7, 11, 8, 0x201008);  // ink
+            SetPixel(f, 2, 2, 0x000000);              // in the border: never ink
+            const Frame before = f;
             DisplayOptions options;
             options.showBlackPixels = c.black;
             options.showWhitePixels = c.white;
@@ -118,10 +118,10 @@ TEST(ConvertToMono, OverlaysPaintPixelForPixel) {
                     const bool ink = x >= 8 && x < 11 && y == 7;
                     ASSERT_EQ(mono[x + y * 20], ink ? 0 : 255);
                     const bool painted = ink ? c.black : c.white;
-                    const uint8_t* p = f.Pixel(x, y);
-                    const uint8_t* q = before.Pixel(x, y);
+                    const uint8_t* p = PixelPtr(f, x, y);
+                    const uint8_t* q = PixelPtr(before, x, y);
                     if (painted) {
-                        ASSERT_EQ(f.Get(x, y), ink ? 0x000000u : 0xFFFFFFu) << x << ", " << y;
+                        ASSERT_EQ(PixelAt(f, x, y), ink ? 0x000000u : 0xFFFFFFu) << x << ", " << y;
                         if (bits == 32) {
                             ASSERT_EQ(p[3], 0);
                         }
@@ -133,21 +133,21 @@ TEST(ConvertToMono, OverlaysPaintPixelForPixel) {
 }
 
 TEST(ConvertToMono, OtherDepthsChangeNothing) {
-    TestFrame f(20, 20, 24, 0xFFFFFF);
-    f.FillRect(8, 8, 12, 12, 0x000000);
-    const auto before = f.bytes;
+    Frame f = SolidFrame(20, 20, 24, 0xFFFFFF);
+    FillRect(f, 8, 8, 12, 12, 0x000000);
+    const auto before = f.pixels;
     DisplayOptions options;
     options.showBlackPixels = options.showWhitePixels = 1;
-    CFrameAnalyzer a(16, f.bytes.data(), 20, 20, &options);
+    CFrameAnalyzer a(16, f.pixels.data(), 20, 20, &options);
     a.ConvertToMono();
     for (int i = 0; i < 400; ++i) ASSERT_EQ(a.monoImage[i], 255);
-    EXPECT_EQ(f.bytes, before);
+    EXPECT_EQ(f.pixels, before);
 }
 
 TEST(BuildIntegralImage, SumsEverythingBelowAndLeft) {
-    TestFrame f(7, 5);
+    Frame f = SolidFrame(7, 5);
     DisplayOptions options;
-    CFrameAnalyzer a(24, f.bytes.data(), 7, 5, &options);
+    CFrameAnalyzer a(24, f.pixels.data(), 7, 5, &options);
     std::vector<uint32_t> A(35), expected(35);
     std::mt19937 rng(5);
     for (uint32_t& v : A) v = rng() % 300;
@@ -170,9 +170,9 @@ TEST(BuildIntegralImage, EmptyTablesAreLeftAlone) {
 }
 
 TEST(BuildIntegralImage, WrapsInUnsigned32Bits) {
-    TestFrame f(2, 2);
+    Frame f = SolidFrame(2, 2);
     DisplayOptions options;
-    CFrameAnalyzer a(24, f.bytes.data(), 2, 2, &options);
+    CFrameAnalyzer a(24, f.pixels.data(), 2, 2, &options);
     std::vector<uint32_t> A = {0xFFFFFFF0u, 0x20u, 0x10u, 0x1u};
     a.BuildIntegralImage(A.data());
     EXPECT_EQ(A, (std::vector<uint32_t>{0xFFFFFFF0u, 0x10u, 0x0u, 0x21u}));
@@ -194,12 +194,12 @@ TEST(ConvertToMono, MatchesThePlainConversion) {
     for (Size s : sizes) {
         const int bits = pick(0, 1) ? 32 : 24;
         const int content = index++ % 4;
-        TestFrame f(s.w, s.h, bits, 0);
+        Frame f = SolidFrame(s.w, s.h, bits, 0);
         const int blockX = pick(2, 9), blockY = pick(2, 9), base = pick(0, 255), spread = pick(1, 12);
-        for (uint8_t& b : f.bytes) b = static_cast<uint8_t>(rng());
+        for (uint8_t& b : f.pixels) b = static_cast<uint8_t>(rng());
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x) {
-                uint8_t* p = f.Pixel(x, y);
+                uint8_t* p = PixelPtr(f, x, y);
                 if (content == 1) {  // soft noise around one level: many near-threshold pixels
                     for (int c = 0; c < 3; ++c)
                         p[c] = static_cast<uint8_t>(std::clamp(base + pick(-spread, spread), 0, 255));
@@ -211,18 +211,18 @@ TEST(ConvertToMono, MatchesThePlainConversion) {
                     if (x % 7 == 0 || y % 11 == 0) p[0] = p[1] = p[2] = 0;
                 }
             }
-        TestFrame g = f;
+        Frame g = f;
         DisplayOptions options;
         options.showBlackPixels = pick(0, 1);
         options.showWhitePixels = pick(0, 1);
-        CFrameAnalyzer fast(bits, f.bytes.data(), s.w, s.h, &options);
-        CFrameAnalyzer plain(bits, g.bytes.data(), s.w, s.h, &options);
+        CFrameAnalyzer fast(bits, f.pixels.data(), s.w, s.h, &options);
+        CFrameAnalyzer plain(bits, g.pixels.data(), s.w, s.h, &options);
         fast.ConvertToMono();
         PlainConvertToMono(plain);
         const size_t n = static_cast<size_t>(s.w) * s.h;
         ASSERT_EQ(std::vector<uint8_t>(fast.monoImage, fast.monoImage + n),
                   std::vector<uint8_t>(plain.monoImage, plain.monoImage + n))
             << s.w << " x " << s.h << " bits " << bits << " content " << content;
-        ASSERT_EQ(f.bytes, g.bytes) << s.w << " x " << s.h << " bits " << bits << " content " << content;
+        ASSERT_EQ(f.pixels, g.pixels) << s.w << " x " << s.h << " bits " << bits << " content " << content;
     }
 }

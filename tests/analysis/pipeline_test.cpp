@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FramePipeline.h"
 #include "overlay/FinalSolution.h"
 #include "solver/SolutionHistory.h"
@@ -13,13 +13,13 @@
 namespace {
 
 // An empty printed Sudoku: white margin, thin lines and thick lines at 0, 3, 6, 9.
-TestFrame EmptyPuzzleFrame(int bits = 24) {
-    TestFrame f(320, 240, bits);
+Frame EmptyPuzzleFrame(int bits = 24) {
+    Frame f = SolidFrame(320, 240, bits);
     const int x0 = 70, y0 = 30, cell = 20;
     for (int i = 0; i <= 9; ++i) {
         const int thick = i % 3 == 0 ? 3 : 1;
-        f.FillRect(x0 + i * cell - thick / 2, y0, x0 + i * cell - thick / 2 + thick, y0 + 9 * cell + 1, 0x000000);
-        f.FillRect(x0, y0 + i * cell - thick / 2, x0 + 9 * cell + 1, y0 + i * cell - thick / 2 + thick, 0x000000);
+        FillRect(f, x0 + i * cell - thick / 2, y0, x0 + i * cell - thick / 2 + thick, y0 + 9 * cell + 1, 0x000000);
+        FillRect(f, x0, y0 + i * cell - thick / 2, x0 + 9 * cell + 1, y0 + i * cell - thick / 2 + thick, 0x000000);
     }
     return f;
 }
@@ -49,40 +49,40 @@ std::vector<uint32_t> Counts() {
 TEST(RunFramePipeline, FramesUnfitForAnalysisStayAsTheyWere) {
     struct Case {
         const char* what;
-        void (*change)(FrameBuffer&);
+        void (*change)(FrameView&);
     };
     const Case cases[] = {
-        {"16 bits", [](FrameBuffer& f) { f.bitsPerPixel = 16; }},
-        {"8 bits", [](FrameBuffer& f) { f.bitsPerPixel = 8; }},
-        {"negative height", [](FrameBuffer& f) { f.height = -f.height; }},
-        {"negative width", [](FrameBuffer& f) { f.width = -1; }},
-        {"padded rows", [](FrameBuffer& f) { f.rowBytes = static_cast<size_t>(f.width) * 3 + 4; }},
-        {"null pixels", [](FrameBuffer& f) { f.data = nullptr; }},
-        {"one byte short", [](FrameBuffer& f) { f.byteCount -= 1; }},
+        {"16 bits", [](FrameView& f) { f.bitsPerPixel = 16; }},
+        {"8 bits", [](FrameView& f) { f.bitsPerPixel = 8; }},
+        {"negative height", [](FrameView& f) { f.height = -f.height; }},
+        {"negative width", [](FrameView& f) { f.width = -1; }},
+        {"padded rows", [](FrameView& f) { f.rowBytes = static_cast<size_t>(f.width) * 3 + 4; }},
+        {"null pixels", [](FrameView& f) { f.data = nullptr; }},
+        {"one byte short", [](FrameView& f) { f.byteCount -= 1; }},
         {"beyond 32-bit indices",
-         [](FrameBuffer& f) { f.width = 1 << 20, f.height = 1 << 20, f.byteCount = SIZE_MAX; }},
+         [](FrameView& f) { f.width = 1 << 20, f.height = 1 << 20, f.byteCount = SIZE_MAX; }},
     };
     DisplayOptions options;
     options.showBlackPixels = options.showWhitePixels = options.showRotation = options.showRect = 1;
     for (const Case& c : cases) {
-        TestFrame f = EmptyPuzzleFrame();
-        const auto before = f.bytes;
-        FrameBuffer buffer = f.Buffer();
+        Frame f = EmptyPuzzleFrame();
+        const auto before = f.pixels;
+        FrameView buffer = f.View();
         c.change(buffer);
         const FrameOutcome outcome = RunFramePipeline(buffer, options);
         EXPECT_FALSE(outcome.analysed) << c.what;
         EXPECT_FALSE(outcome.rotationFound) << c.what;
-        EXPECT_EQ(f.bytes, before) << c.what;
+        EXPECT_EQ(f.pixels, before) << c.what;
     }
 }
 
 TEST(RunFramePipeline, UnpaddedRowsAndSpareBytesAreFine) {
-    TestFrame f = EmptyPuzzleFrame();
-    FrameBuffer buffer = f.Buffer();
+    Frame f = EmptyPuzzleFrame();
+    FrameView buffer = f.View();
     buffer.rowBytes = static_cast<size_t>(f.width) * 3;
-    f.bytes.resize(f.bytes.size() + 16);
-    buffer.data = f.bytes.data();
-    buffer.byteCount = f.bytes.size();
+    f.pixels.resize(f.pixels.size() + 16);
+    buffer.data = f.pixels.data();
+    buffer.byteCount = f.pixels.size();
     EXPECT_TRUE(RunFramePipeline(buffer, DisplayOptions{}).analysed);
 }
 
@@ -90,7 +90,7 @@ TEST(RunFramePipeline, EmptyFrameStopsAtRotationAndLeavesTheHistoryAlone) {
     FillHistory();
     const auto counts = Counts();
     uint8_t byte = 0x5A;
-    FrameBuffer buffer;
+    FrameView buffer;
     buffer.data = &byte;
     buffer.width = 0;
     buffer.height = 0;
@@ -107,8 +107,8 @@ TEST(RunFramePipeline, RejectedGridDecaysTheHistoryAndReadsNoCells) {
     // A blank band still yields a rotation (angle 60); the grid is then rejected.
     FillHistory();
     auto counts = Counts();
-    TestFrame f(200, 20);
-    const FrameOutcome outcome = RunFramePipeline(f.Buffer(), DisplayOptions{});
+    Frame f = SolidFrame(200, 20);
+    const FrameOutcome outcome = RunFramePipeline(f.View(), DisplayOptions{});
     EXPECT_TRUE(outcome.analysed);
     EXPECT_TRUE(outcome.rotationFound);
     EXPECT_EQ(outcome.rotation.angle, 60);
@@ -124,11 +124,11 @@ TEST(RunFramePipeline, EmptyPuzzleIsReadButNotSolvedAndShowsTheEarlierSolution) 
     FillHistory();
     const auto counts = Counts();
     for (int i = 0; i < 81; ++i) FinalSolution[i] = i % 9 + 1;
-    TestFrame f = EmptyPuzzleFrame();
-    const TestFrame before = f;
+    Frame f = EmptyPuzzleFrame();
+    const Frame before = f;
     DisplayOptions options;
     options.showGridLines = 0;
-    const FrameOutcome outcome = RunFramePipeline(f.Buffer(), options);
+    const FrameOutcome outcome = RunFramePipeline(f.View(), options);
     EXPECT_TRUE(outcome.rotationFound);
     EXPECT_EQ(outcome.rotation.angle, 90);
     ASSERT_TRUE(outcome.gridFound);
@@ -146,7 +146,7 @@ TEST(RunFramePipeline, EmptyPuzzleIsReadButNotSolvedAndShowsTheEarlierSolution) 
     int painted = 0;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
-            if (f.Get(x, y) != before.Get(x, y)) {
+            if (PixelAt(f, x, y) != PixelAt(before, x, y)) {
                 ++painted;
                 ASSERT_GE(x, 66);
                 ASSERT_LE(x, 254);
@@ -158,12 +158,12 @@ TEST(RunFramePipeline, EmptyPuzzleIsReadButNotSolvedAndShowsTheEarlierSolution) 
 
 TEST(RunFramePipeline, FinalSolutionOffLeavesARejectedPuzzleFrameUnpainted) {
     for (int i = 0; i < 81; ++i) FinalSolution[i] = i % 9 + 1;
-    TestFrame f = EmptyPuzzleFrame(32);
-    const auto before = f.bytes;
+    Frame f = EmptyPuzzleFrame(32);
+    const auto before = f.pixels;
     DisplayOptions options;
     options.showGridLines = 0;
     options.showFinalSolution = 0;
-    const FrameOutcome outcome = RunFramePipeline(f.Buffer(), options);
+    const FrameOutcome outcome = RunFramePipeline(f.View(), options);
     EXPECT_TRUE(outcome.gridFound);
-    EXPECT_EQ(f.bytes, before);
+    EXPECT_EQ(f.pixels, before);
 }

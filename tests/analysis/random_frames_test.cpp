@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Puzzles.h"
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/FramePipeline.h"
 #include "overlay/FinalSolution.h"
@@ -23,15 +23,15 @@ struct RandomFrames {
     int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
 
-    void Noise(TestFrame& f) {
-        for (uint8_t& b : f.bytes) b = static_cast<uint8_t>(rng());
+    void Noise(Frame& f) {
+        for (uint8_t& b : f.pixels) b = static_cast<uint8_t>(rng());
     }
 
     // A printed grid at a random pose, possibly partly outside the frame, with
     // the givens of a puzzle in the overlay's font, or blots standing in for digits.
-    void Puzzle(TestFrame& f) {
+    void Puzzle(Frame& f) {
         const bool digits = !puzzles.empty() && Pick(0, 1);
-        f.Fill(Pick(0, 3) ? 0xF0F0F0 : static_cast<uint32_t>(rng()) & 0xFFFFFF);
+        FillFrame(f, Pick(0, 3) ? 0xF0F0F0 : static_cast<uint32_t>(rng()) & 0xFFFFFF);
         const double side = Real(0.3, 1.2) * std::min(f.width, f.height);
         const double cell = side / 9;
         const double cx = f.width * Real(0.3, 0.7), cy = f.height * Real(0.3, 0.7);
@@ -57,12 +57,12 @@ struct RandomFrames {
                 if (blot == 2) ink |= std::abs(fv - 0.5) < 0.08 && fu > 0.25 && fu < 0.75;
                 if (blot == 3) ink |= std::abs(std::hypot(fu - 0.5, fv - 0.5) - 0.25) < 0.07;  // a ring
                 if (blot == 4) ink |= std::abs(fu - fv) < 0.1 && fu > 0.2 && fu < 0.8;
-                if (ink) f.Set(x, y, Pick(0, 9) ? 0x101010 : 0x606060);
+                if (ink) SetPixel(f, x, y, Pick(0, 9) ? 0x101010 : 0x606060);
             }
         if (!digits) return;
         DisplayOptions plain;
         plain.smallFont = Pick(0, 3) == 0;
-        CFrameAnalyzer painter(f.bits, f.bytes.data(), f.width, f.height, &plain);
+        CFrameAnalyzer painter(f.bitsPerPixel, f.pixels.data(), f.width, f.height, &plain);
         for (int r = 0; r < 10; ++r)
             for (int col = 0; col < 10; ++col) {
                 const double u = col - 4.5, v = r - 4.5;
@@ -95,17 +95,17 @@ struct RandomFrames {
 
     void Run(int width, int height, bool puzzle, bool allOverlays) {
         const int bits = Pick(0, 1) ? 32 : 24;
-        TestFrame f(width, height, bits, 0);
-        f.bytes.reserve(1);  // an empty frame still has a pixel pointer
+        Frame f = SolidFrame(width, height, bits, 0);
+        f.pixels.reserve(1);  // an empty frame still has a pixel pointer
         if (puzzle && width > 0 && height > 0)
             Puzzle(f);
         else
             Noise(f);
         for (int& v : FinalSolution) v = Pick(0, 9);
-        const size_t size = f.bytes.size();
-        const FrameOutcome outcome = RunFramePipeline(f.Buffer(), Options(allOverlays));
+        const size_t size = f.pixels.size();
+        const FrameOutcome outcome = RunFramePipeline(f.View(), Options(allOverlays));
         ASSERT_TRUE(outcome.analysed) << width << " x " << height;
-        ASSERT_EQ(f.bytes.size(), size);
+        ASSERT_EQ(f.pixels.size(), size);
         if (outcome.rotationFound) {
             ASSERT_GE(outcome.rotation.angle, 60);
             ASSERT_LE(outcome.rotation.angle, 120);

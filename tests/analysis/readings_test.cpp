@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "AnalyzerBench.h"
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/Trig.h"

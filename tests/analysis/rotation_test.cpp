@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/Trig.h"
 
 namespace {
 
-RotationResult Detect(TestFrame& f, const DisplayOptions& options, bool* found = nullptr) {
-    CFrameAnalyzer a(f.bits, f.bytes.data(), f.width, f.height, &options);
+RotationResult Detect(Frame& f, const DisplayOptions& options, bool* found = nullptr) {
+    CFrameAnalyzer a(f.bitsPerPixel, f.pixels.data(), f.width, f.height, &options);
     a.ConvertToMono();
     RotationResult r{-5, -5, -5};
     const bool ok = a.DetectRotation(r);
@@ -26,19 +26,19 @@ RotationResult Detect(TestFrame& f, const DisplayOptions& options, bool* found =
 }
 
 // Parallel black lines 2 pixels thick: y = y0 + slope * x for y0 = -400, -380, ...
-void DrawSlantedLines(TestFrame& f, double degrees) {
+void DrawSlantedLines(Frame& f, double degrees) {
     const double slope = std::tan(degrees * 3.14159265358979 / 180.0);
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x) {
             const double offset = std::fmod(y - slope * x + 4000.0, 20.0);
-            if (offset < 2.0) f.Set(x, y, 0x000000);
+            if (offset < 2.0) SetPixel(f, x, y, 0x000000);
         }
 }
 
 }  // namespace
 
 TEST(DetectRotation, BlankBandTakesTheFirstCell) {
-    TestFrame f(320, 240);
+    Frame f = SolidFrame(320, 240);
     bool found = false;
     const RotationResult r = Detect(f, DisplayOptions{}, &found);
     EXPECT_TRUE(found);
@@ -48,7 +48,7 @@ TEST(DetectRotation, BlankBandTakesTheFirstCell) {
 }
 
 TEST(DetectRotation, EmptyFrameFindsNothing) {
-    TestFrame f(0, 0);
+    Frame f = SolidFrame(0, 0);
     bool found = true;
     const RotationResult r = Detect(f, DisplayOptions{}, &found);
     EXPECT_FALSE(found);
@@ -57,8 +57,8 @@ TEST(DetectRotation, EmptyFrameFindsNothing) {
 
 TEST(DetectRotation, HorizontalLineGivesAngle90AndIsDrawnOneRowBelow) {
     for (int bits : {24, 32}) {
-        TestFrame f(320, 240, bits);
-        f.FillRect(0, 120, 320, 121, 0x000000);
+        Frame f = SolidFrame(320, 240, bits);
+        FillRect(f, 0, 120, 320, 121, 0x000000);
         DisplayOptions options;
         options.showRotation = 1;
         bool found = false;
@@ -69,7 +69,7 @@ TEST(DetectRotation, HorizontalLineGivesAngle90AndIsDrawnOneRowBelow) {
         EXPECT_EQ(r.votes, 36);  // columns 106, 109, ..., 211
         // cos 90 is -4.371139e-8 in single precision: every x >= 1 lands on row 119.
         for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) ASSERT_EQ(f.Get(x, y) == 0x00AA46, y == 119 && x >= 1) << x << ", " << y;
+            for (int x = 0; x < 320; ++x) ASSERT_EQ(PixelAt(f, x, y) == 0x00AA46, y == 119 && x >= 1) << x << ", " << y;
     }
 }
 
@@ -79,7 +79,7 @@ TEST(DetectRotation, TenDegreesEitherWay) {
         int angle;
     };
     for (Case c : {Case{10, 100}, Case{-10, 80}, Case{0, 90}, Case{25, 115}}) {
-        TestFrame f(320, 240);
+        Frame f = SolidFrame(320, 240);
         DrawSlantedLines(f, c.degrees);  // positive: rising to the right on screen
         const RotationResult r = Detect(f, DisplayOptions{});
         EXPECT_EQ(r.angle, c.angle) << c.degrees;
@@ -88,7 +88,7 @@ TEST(DetectRotation, TenDegreesEitherWay) {
 
 TEST(DetectRotation, AnglesStayWithin60To120) {
     for (double degrees : {40.0, -40.0, 60.0}) {
-        TestFrame f(320, 240);
+        Frame f = SolidFrame(320, 240);
         DrawSlantedLines(f, degrees);
         const RotationResult r = Detect(f, DisplayOptions{});
         EXPECT_GE(r.angle, 60) << degrees;
@@ -98,12 +98,12 @@ TEST(DetectRotation, AnglesStayWithin60To120) {
 
 TEST(DetectRotation, BandSamplesLoseTwoThirdsOfTheirRed) {
     for (int bits : {24, 32}) {
-        TestFrame f(320, 240, bits, 0xFFFFFF);
-        f.FillRect(0, 0, 320, 40, 0xF0C080);
-        f.FillRect(0, 130, 320, 240, 0x817263);
+        Frame f = SolidFrame(320, 240, bits, 0xFFFFFF);
+        FillRect(f, 0, 0, 320, 40, 0xF0C080);
+        FillRect(f, 0, 130, 320, 240, 0x817263);
         if (bits == 32)
-            for (size_t i = 3; i < f.bytes.size(); i += 4) f.bytes[i] = 0x55;
-        const TestFrame before = f;
+            for (size_t i = 3; i < f.pixels.size(); i += 4) f.pixels[i] = 0x55;
+        const Frame before = f;
         DisplayOptions options;
         options.showRotation = 1;
         Detect(f, options);
@@ -112,22 +112,22 @@ TEST(DetectRotation, BandSamplesLoseTwoThirdsOfTheirRed) {
             for (int x = 106; x <= 211; x += 3) band.insert({x, y});
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) {
-                const uint32_t was = before.Get(x, y), now = f.Get(x, y);
+                const uint32_t was = PixelAt(before, x, y), now = PixelAt(f, x, y);
                 if (now == 0x00AA46) continue;  // the blank band's line at angle 60
                 if (band.count({x, y})) {
                     ASSERT_EQ(now, ((was >> 16) / 3) << 16 | (was & 0xFFFF)) << x << ", " << y;
                     if (bits == 32) {
-                        ASSERT_EQ(f.Pixel(x, y)[3], 0);
+                        ASSERT_EQ(PixelPtr(f, x, y)[3], 0);
                     }
                 } else {
                     ASSERT_EQ(now, was) << x << ", " << y;
                     if (bits == 32) {
-                        ASSERT_EQ(f.Pixel(x, y)[3], 0x55);
+                        ASSERT_EQ(PixelPtr(f, x, y)[3], 0x55);
                     }
                 }
             }
-        EXPECT_EQ(f.Get(106, 102), 0x55FFFFu);  // white becomes red 85, green 255, blue 255
-        EXPECT_EQ(f.Get(211, 135), 0x2B7263u);  // red 0x81 / 3
+        EXPECT_EQ(PixelAt(f, 106, 102), 0x55FFFFu);  // white becomes red 85, green 255, blue 255
+        EXPECT_EQ(PixelAt(f, 211, 135), 0x2B7263u);  // red 0x81 / 3
     }
 }
 
@@ -136,11 +136,11 @@ TEST(DetectRotation, MatchesAFullTableSearch) {
     std::mt19937 rng(77);
     for (int i = 0; i < 60; ++i) {
         const int w = static_cast<int>(rng() % 300), h = static_cast<int>(rng() % 240);
-        TestFrame f(w, h);
+        Frame f = SolidFrame(w, h);
         DrawSlantedLines(f, static_cast<double>(rng() % 70) - 35.0);
-        for (int k = 0; k < w * h / 20; ++k) f.Set(static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0);
+        for (int k = 0; k < w * h / 20; ++k) SetPixel(f, static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0);
         DisplayOptions options;
-        CFrameAnalyzer a(24, f.bytes.data(), w, h, &options);
+        CFrameAnalyzer a(24, f.pixels.data(), w, h, &options);
         a.ConvertToMono();
         RotationResult got;
         const bool found = a.DetectRotation(got);
@@ -217,13 +217,13 @@ std::pair<int, int> PatternRows(int w, int h) {
 
 // Runs both forms on copies of one frame, with the same monochrome image, and
 // compares the result, the untouched fields of a failed search, and every byte.
-void ExpectSameAsPlain(const TestFrame& frame, bool show, const MonoPattern& pattern, uint32_t seed,
+void ExpectSameAsPlain(const Frame& frame, bool show, const MonoPattern& pattern, uint32_t seed,
                        const std::string& what) {
     DisplayOptions options;
     options.showRotation = show;
-    TestFrame fast = frame, plain = frame;
-    CFrameAnalyzer a(fast.bits, fast.bytes.data(), fast.width, fast.height, &options);
-    CFrameAnalyzer b(plain.bits, plain.bytes.data(), plain.width, plain.height, &options);
+    Frame fast = frame, plain = frame;
+    CFrameAnalyzer a(fast.bitsPerPixel, fast.pixels.data(), fast.width, fast.height, &options);
+    CFrameAnalyzer b(plain.bitsPerPixel, plain.pixels.data(), plain.width, plain.height, &options);
     ASSERT_NE(a.monoImage, nullptr);
     if (pattern) {
         std::mt19937 rngA(seed), rngB(seed);
@@ -240,7 +240,7 @@ void ExpectSameAsPlain(const TestFrame& frame, bool show, const MonoPattern& pat
     EXPECT_EQ(got.rho, want.rho) << what;
     EXPECT_EQ(got.angle, want.angle) << what;
     EXPECT_EQ(got.votes, want.votes) << what;
-    EXPECT_TRUE(fast.bytes == plain.bytes) << what;
+    EXPECT_TRUE(fast.pixels == plain.pixels) << what;
 }
 
 // A black line through the band's middle at an angle, drawn straight into the
@@ -280,10 +280,10 @@ MonoPattern MonoLines(double degrees, int spacing) {
     };
 }
 
-void Noise(TestFrame& f, std::mt19937& rng) {
-    for (size_t i = 0; i < f.bytes.size(); i += 4) {
+void Noise(Frame& f, std::mt19937& rng) {
+    for (size_t i = 0; i < f.pixels.size(); i += 4) {
         const uint32_t r = rng();
-        for (size_t k = i; k < std::min(i + 4, f.bytes.size()); ++k) f.bytes[k] = static_cast<uint8_t>(r >> 8 * (k - i));
+        for (size_t k = i; k < std::min(i + 4, f.pixels.size()); ++k) f.pixels[k] = static_cast<uint8_t>(r >> 8 * (k - i));
     }
 }
 
@@ -305,7 +305,7 @@ TEST(DetectRotation, MatchesThePlainFormOnVariedFrames) {
     int round = 0;
     for (const Size& s : sizes)
         for (int bits : {24, 32}) {
-            TestFrame frame(s.w, s.h, bits);
+            Frame frame = SolidFrame(s.w, s.h, bits);
             Noise(frame, rng);
             const std::vector<std::pair<std::string, MonoPattern>> patterns = {
                 {"converted noise", nullptr},
@@ -338,16 +338,16 @@ TEST(DetectRotation, MatchesThePlainFormOnConvertedLines) {
     std::mt19937 rng(99);
     for (int i = 0; i < 40; ++i) {
         const int w = 12 + static_cast<int>(rng() % 500), h = 12 + static_cast<int>(rng() % 400);
-        TestFrame f(w, h, i % 2 ? 32 : 24);
+        Frame f = SolidFrame(w, h, i % 2 ? 32 : 24);
         DrawSlantedLines(f, static_cast<double>(rng() % 90) - 45.0);
-        for (int k = 0; k < w * h / 30; ++k) f.Set(static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0);
+        for (int k = 0; k < w * h / 30; ++k) SetPixel(f, static_cast<int>(rng() % w), static_cast<int>(rng() % h), 0);
         ExpectSameAsPlain(f, i % 3 == 0, nullptr, 0, std::to_string(w) + " x " + std::to_string(h));
     }
 }
 
 // The largest frames: a grid's lines, a dense band and an all-black band.
 TEST(DetectRotation, MatchesThePlainFormOn4000x3000) {
-    TestFrame frame(4000, 3000, 32, 0x8090A0);
+    Frame frame = SolidFrame(4000, 3000, 32, 0x8090A0);
     ExpectSameAsPlain(frame, true, MonoLines(4.0, 41), 1, "grid lines");
     ExpectSameAsPlain(frame, false, MonoDensity(0.3), 2, "dense");
     ExpectSameAsPlain(frame, false, MonoDensity(1.0), 3, "all black");

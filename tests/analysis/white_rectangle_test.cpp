@@ -12,7 +12,7 @@
 
 #include "PlainWhiteRectangle.h"
 #include "AnalyzerBench.h"
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
 
@@ -82,7 +82,7 @@ TEST(LocateGrid, ASampleIsDarkFromThreeBlackPixelsOfNine) {
         // Two black pixels leave the run whole; three split it into 25 and 54 samples.
         const int bar = blacks == 3 ? 54 : 80;
         for (int x = 0; x < 100; ++x)
-            EXPECT_EQ(b.frame.Get(x, 30), x < bar ? kHistogram : kWhite) << blacks << " at " << x;
+            EXPECT_EQ(PixelAt(b.frame, x, 30), x < bar ? kHistogram : kWhite) << blacks << " at " << x;
     }
 }
 
@@ -115,11 +115,11 @@ TEST(LocateGrid, VerticalScanShowsDashesAndItsHistogram) {
     for (int y = 40; y < 200; ++y) {
         const bool dash = y >= 58 && y <= 176 && (y - 58) % 4 != 3;
         if (y % 30 == 0) continue;  // rows 60, 180: horizontal bars
-        EXPECT_EQ(b.frame.Get(59, y) == kDash, dash) << y;
+        EXPECT_EQ(PixelAt(b.frame, 59, y) == kDash, dash) << y;
     }
-    for (int y = 0; y < 30; ++y) EXPECT_EQ(b.frame.Get(60, y), kHistogram) << y;
-    EXPECT_EQ(b.frame.Get(60, 31), kWhite);
-    EXPECT_EQ(b.frame.Get(60, 32), kWhite);
+    for (int y = 0; y < 30; ++y) EXPECT_EQ(PixelAt(b.frame, 60, y), kHistogram) << y;
+    EXPECT_EQ(PixelAt(b.frame, 60, 31), kWhite);
+    EXPECT_EQ(PixelAt(b.frame, 60, 32), kWhite);
 }
 
 TEST(LocateGrid, RejectsARectangleFarFromSquare) {
@@ -133,8 +133,8 @@ TEST(LocateGrid, RejectsARectangleFarFromSquare) {
         ArmHistory();
         const bool found = b.a().LocateGrid(90);
         // The outline is drawn before the test, from (50, 59) to (350, high - 1).
-        EXPECT_EQ(b.frame.Get(50, 100), kOutline);
-        EXPECT_EQ(b.frame.Get(200, high - 1), kOutline);
+        EXPECT_EQ(PixelAt(b.frame, 50, 100), kOutline);
+        EXPECT_EQ(PixelAt(b.frame, 200, high - 1), kOutline);
         if (high == 240) {
             EXPECT_FALSE(found);
             EXPECT_TRUE(HistoryDecayed());
@@ -206,7 +206,7 @@ void ExpectSameAsPlain(Bench& fast, Bench& plain, int angle, const std::string& 
     ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
                              sizeof fast.a().gridPoints.points))
         << what;
-    ASSERT_EQ(fast.frame.bytes, plain.frame.bytes) << what;
+    ASSERT_EQ(fast.frame.pixels, plain.frame.pixels) << what;
 }
 
 // The fast stage against the plain steps on many small frames: the same

@@ -49,7 +49,7 @@ TEST_F(PaintTiming, PrintsFrameAndPaintTimes) {
         view->ProcessFrame(&header);
         viewMs.push_back(t.nsecsElapsed() / 1e6);
         view->processingDisabled = 1;
-        FrameBuffer frame{b.data(), 640, 480, 24, b.size(), 0};
+        FrameView frame{b.data(), 640, 480, 24, b.size(), 0};
         t.restart();
         RunFramePipeline(frame, view->displayOptions);
         pipelineMs.push_back(t.nsecsElapsed() / 1e6);

@@ -124,7 +124,7 @@ TEST(DemoCamera, PipelineSolvesMostFrames) {
         for (int n = bits; n < kDemoMotionPeriod; n += kDemoMotionPeriod / 10) {
             camera.SetFrameNumber(n);
             ASSERT_TRUE(camera.ReadFrame(pixels.data(), pixels.size()));
-            FrameBuffer frame{pixels.data(), 640, 480, bits, pixels.size(), 0};
+            FrameView frame{pixels.data(), 640, 480, bits, pixels.size(), 0};
             solved += RunFramePipeline(frame, options).solved;
             ++frames;
         }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <fstream>
 
 #include "capture/ImageSource.h"
@@ -59,7 +60,7 @@ TEST(ImageSource, MissingOrUnreadableFilesFailOpenWithAReason) {
         std::string path, reason;
     } cases[] = {{testing::TempDir() + "image_source_missing.png", "no such file"},
                  {garbage, "Cannot read image"},
-                 {testing::TempDir(), "no such file"}};
+                 {testing::TempDir(), "is a directory"}};
     for (const Case& c : cases) {
         ImageSource source(c.path);
         EXPECT_FALSE(source.Open()) << c.path;
@@ -69,4 +70,20 @@ TEST(ImageSource, MissingOrUnreadableFilesFailOpenWithAReason) {
         uint8_t byte;
         EXPECT_FALSE(source.ReadFrame(&byte, 1));
     }
+}
+
+TEST(ImageSource, ReadsAFileAsTheCommandLineToolDoes) {
+    // Transparent black on the left, opaque red on the right: paper shows
+    // through where the picture is transparent.
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 0, qRgba(255, 0, 0, 255));
+    const std::string path = testing::TempDir() + "image_source_alpha.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(path)));
+    ImageSource source(path);
+    ASSERT_TRUE(source.Open()) << source.LastError();
+    uint8_t frame[6];
+    ASSERT_TRUE(source.ReadFrame(frame, sizeof frame));
+    const uint8_t expected[6] = {255, 255, 255, 0, 0, 255};
+    EXPECT_TRUE(std::equal(frame, frame + 6, expected));
 }

@@ -50,7 +50,7 @@ SceneVerdict SolveScene(const SceneOptions& options, const std::string& solution
     const DisplayOptions display;  // the application's defaults
     for (int i = 0; i < frames; ++i) {
         frame = scene;
-        outcome = RunFramePipeline(frame.Buffer(), display);
+        outcome = RunFramePipeline(frame.View(), display);
     }
     v.frameIntact = frame.pixels.size() == scene.pixels.size();
     if (scene.bitsPerPixel == 32)

@@ -164,7 +164,7 @@ TEST(SceneSolving, OneDifferentFrameDoesNotChangeTheSolutionShown) {
     const DisplayOptions display;
     for (const SceneOptions* o : {&steady, &steady, &steady, &odd}) {
         RenderedScene frame = RenderPuzzleScene(*o);
-        EXPECT_TRUE(RunFramePipeline(frame.Buffer(), display).solved);
+        EXPECT_TRUE(RunFramePipeline(frame.View(), display).solved);
     }
     std::string shown;
     for (int row = 8; row >= 0; --row)

@@ -14,5 +14,5 @@ inline void PaintMono(Canvas& canvas, const int digits[81]) {
         for (int c = 0; c < 9; ++c) paper.analyzer->DrawDigit(r, c, static_cast<int>(kInk), digits[9 * r + c]);
     for (int y = 0; y < paper.frame.height; ++y)
         for (int x = 0; x < paper.frame.width; ++x)
-            canvas.analyzer->monoImage[x + y * paper.frame.width] = paper.frame.Get(x, y) == kInk ? 0 : 255;
+            canvas.analyzer->monoImage[x + y * paper.frame.width] = PixelAt(paper.frame, x, y) == kInk ? 0 : 255;
 }

@@ -52,9 +52,9 @@ TEST_F(ReadAllCellsTest, RecognisedDigitsAreShownOnlyWithTheOcrDisplay) {
     int board[81] = {};
     TakeGivens(20, board);
     PaintMono(canvas, board);
-    const auto blank = canvas.frame.bytes;
+    const auto blank = canvas.frame.pixels;
     canvas.analyzer->ReadAllCells();
-    EXPECT_EQ(blank, canvas.frame.bytes);
+    EXPECT_EQ(blank, canvas.frame.pixels);
 
     Canvas shown(380, 380), expected(380, 380);
     shown.SetGrid(10, 10, 40);
@@ -63,7 +63,7 @@ TEST_F(ReadAllCellsTest, RecognisedDigitsAreShownOnlyWithTheOcrDisplay) {
     PaintMono(shown, board);
     EXPECT_EQ(1, shown.analyzer->ReadAllCells());
     for (int i = 0; i < 81; ++i) expected.analyzer->DrawDigit(i / 9, i % 9, kGreen, board[i]);
-    EXPECT_EQ(expected.frame.bytes, shown.frame.bytes);
+    EXPECT_EQ(expected.frame.pixels, shown.frame.pixels);
 }
 
 TEST_F(ReadAllCellsTest, EqualDigitsTheRepairCannotSeparateAreRejectedButShown) {
@@ -82,7 +82,7 @@ TEST_F(ReadAllCellsTest, EqualDigitsTheRepairCannotSeparateAreRejectedButShown) 
     for (int c = 0; c < 3; ++c) {
         int green = 0;
         for (int y = 10; y < 50; ++y)
-            for (int x = 10 + 40 * c; x < 50 + 40 * c; ++x) green += canvas.frame.Get(x, y) == kGreen;
+            for (int x = 10 + 40 * c; x < 50 + 40 * c; ++x) green += PixelAt(canvas.frame, x, y) == kGreen;
         EXPECT_GT(green, 50) << "cell " << c;
     }
 }
@@ -99,13 +99,13 @@ TEST_F(ReadAllCellsTest, RecognisedDigitsArePaintedFromRow8Down) {
     for (const auto& d : digits) canvas.analyzer->solver.cells[9 * d[0]].value = d[1];
     canvas.analyzer->ReadAllCells();
 
-    TestFrame downwards(380, 380), upwards(380, 380);
+    Frame downwards = SolidFrame(380, 380), upwards = SolidFrame(380, 380);
     for (int i = 2; i >= 0; --i)
         ReferenceDrawDigit(downwards, canvas.analyzer->gridPoints, digits[i][0], 0, kGreen, digits[i][1], false, true);
     for (int i = 0; i <= 2; ++i)
         ReferenceDrawDigit(upwards, canvas.analyzer->gridPoints, digits[i][0], 0, kGreen, digits[i][1], false, true);
-    ASSERT_NE(downwards.bytes, upwards.bytes);
-    EXPECT_EQ(downwards.bytes, canvas.frame.bytes);
+    ASSERT_NE(downwards.pixels, upwards.pixels);
+    EXPECT_EQ(downwards.pixels, canvas.frame.pixels);
 }
 
 TEST_F(ReadAllCellsTest, AnUnfittedGridReadsNothing) {

@@ -22,7 +22,7 @@ TEST(DrawDigit, A19By22CellShowsTheGlyphPixelForPixel) {
             for (int x = 0; x < 30; ++x) {
                 const int r = y - 6, c = x - 5;
                 const bool ink = r >= 0 && r < kGlyphRows && c >= 0 && c < kGlyphColumns && GlyphInk(digit, r, c);
-                ASSERT_EQ(ink ? kBlue : 0xFFFFFF, canvas.frame.Get(x, y)) << digit << " at " << x << ", " << y;
+                ASSERT_EQ(ink ? kBlue : 0xFFFFFF, PixelAt(canvas.frame, x, y)) << digit << " at " << x << ", " << y;
             }
         }
     }
@@ -33,9 +33,9 @@ TEST(DrawDigit, ZeroAndNonDigitsPaintNothing) {
         Canvas canvas(30, 30);
         canvas.options.showWhitePixels = 1;
         canvas.SetUpright(0, 0, 3, 4, 19, 22);
-        const auto before = canvas.frame.bytes;
+        const auto before = canvas.frame.pixels;
         canvas.analyzer->DrawDigit(0, 0, kBlue, digit);
-        EXPECT_EQ(before, canvas.frame.bytes) << digit;
+        EXPECT_EQ(before, canvas.frame.pixels) << digit;
     }
 }
 
@@ -53,9 +53,9 @@ TEST(DrawDigit, CellsOf7PixelsOrLessPaintNothing) {
         Canvas canvas(40, 40);
         canvas.options.smallFont = c.small;
         canvas.SetUpright(0, 0, 2, 2, c.wb, c.h);
-        const auto before = canvas.frame.bytes;
+        const auto before = canvas.frame.pixels;
         canvas.analyzer->DrawDigit(0, 0, kBlue, 8);
-        EXPECT_EQ(c.paints, before != canvas.frame.bytes) << c.wb << " x " << c.h << (c.small ? " small" : "");
+        EXPECT_EQ(c.paints, before != canvas.frame.pixels) << c.wb << " x " << c.h << (c.small ? " small" : "");
     }
 }
 
@@ -66,7 +66,7 @@ TEST(DrawDigit, SmallFontFillsTheQuarterAtA) {
     plain.SetUpright(0, 0, 5, 7, 19, 22);
     small.analyzer->DrawDigit(0, 0, kBlue, 4);
     plain.analyzer->DrawDigit(0, 0, kBlue, 4);
-    EXPECT_EQ(plain.frame.bytes, small.frame.bytes);
+    EXPECT_EQ(plain.frame.pixels, small.frame.pixels);
 }
 
 TEST(DrawDigit, SmallFontLeansTwiceAsSteeply) {
@@ -77,15 +77,15 @@ TEST(DrawDigit, SmallFontLeansTwiceAsSteeply) {
     canvas.SetCell(0, 0, {10, 4}, {48, 4}, {16, 48}, {54, 48});
     canvas.analyzer->DrawDigit(0, 0, kBlue, 1);
     // Glyph row 2 (frame row 8): xLeft = 10 + 24 / 22 = 11; ink in glyph columns 3..11.
-    EXPECT_NE(kBlue, canvas.frame.Get(15, 8));
-    EXPECT_EQ(kBlue, canvas.frame.Get(16, 8));
-    EXPECT_EQ(kBlue, canvas.frame.Get(24, 8));
-    EXPECT_NE(kBlue, canvas.frame.Get(25, 8));
+    EXPECT_NE(kBlue, PixelAt(canvas.frame, 15, 8));
+    EXPECT_EQ(kBlue, PixelAt(canvas.frame, 16, 8));
+    EXPECT_EQ(kBlue, PixelAt(canvas.frame, 24, 8));
+    EXPECT_NE(kBlue, PixelAt(canvas.frame, 25, 8));
     // Glyph row 16 (frame row 22): xLeft = 10 + 108 / 22 = 14; ink in columns 6..8.
-    EXPECT_NE(kBlue, canvas.frame.Get(21, 22));
-    EXPECT_EQ(kBlue, canvas.frame.Get(22, 22));
-    EXPECT_EQ(kBlue, canvas.frame.Get(24, 22));
-    EXPECT_NE(kBlue, canvas.frame.Get(25, 22));
+    EXPECT_NE(kBlue, PixelAt(canvas.frame, 21, 22));
+    EXPECT_EQ(kBlue, PixelAt(canvas.frame, 22, 22));
+    EXPECT_EQ(kBlue, PixelAt(canvas.frame, 24, 22));
+    EXPECT_NE(kBlue, PixelAt(canvas.frame, 25, 22));
 }
 
 TEST(DrawDigit, WhiteBoxSurroundsTheInkOnlyWhenSwitchedOn) {
@@ -99,7 +99,7 @@ TEST(DrawDigit, WhiteBoxSurroundsTheInkOnlyWhenSwitchedOn) {
                 const int r = y - 6, c = x - 5;
                 const bool inBox = r >= 0 && r < kGlyphRows && c >= 0 && c < kGlyphColumns;
                 const uint32_t expected = inBox && GlyphInk(6, r, c) ? kBlue : inBox && white ? 0xFFFFFF : 0;
-                ASSERT_EQ(expected, canvas.frame.Get(x, y)) << white << " at " << x << ", " << y;
+                ASSERT_EQ(expected, PixelAt(canvas.frame, x, y)) << white << " at " << x << ", " << y;
             }
         }
     }
@@ -112,8 +112,8 @@ TEST(DrawDigit, ColumnsPastTheGlyphCountAsBackground) {
     canvas.SetCell(0, 0, {3, 4}, {33, 4}, {3, 26}, {22, 26});
     canvas.analyzer->DrawDigit(0, 0, kBlue, 2);
     for (int y = 6; y <= 24; ++y) {
-        for (int x = 5 + 16; x <= 5 + 26; ++x) EXPECT_EQ(0xFFFFFFu, canvas.frame.Get(x, y)) << x << ", " << y;
-        EXPECT_EQ(0u, canvas.frame.Get(5 + 27, y));
+        for (int x = 5 + 16; x <= 5 + 26; ++x) EXPECT_EQ(0xFFFFFFu, PixelAt(canvas.frame, x, y)) << x << ", " << y;
+        EXPECT_EQ(0u, PixelAt(canvas.frame, 5 + 27, y));
     }
 }
 
@@ -140,7 +140,7 @@ TEST(DrawDigit, CellsOverTheFrameEdgeArePaintedOnlyInside) {
             large.analyzer->DrawDigit(0, 0, kBlue, 8);
             for (int y = 0; y < 36; ++y)
                 for (int x = 0; x < 40; ++x)
-                    ASSERT_EQ(large.frame.Get(ox + x, oy + y), small.frame.Get(x, y))
+                    ASSERT_EQ(PixelAt(large.frame, ox + x, oy + y), PixelAt(small.frame, x, y))
                         << bits << " bits, cell at " << c.x << ", " << c.y << ": pixel " << x << ", " << y;
         }
     }
@@ -153,9 +153,9 @@ TEST(DrawDigit, AllZeroGridPointsPaintNothing) {
     int saved[81];
     std::copy(FinalSolution, FinalSolution + 81, saved);
     for (int i = 0; i < 81; ++i) FinalSolution[i] = 1 + i % 9;
-    const auto before = canvas.frame.bytes;
+    const auto before = canvas.frame.pixels;
     canvas.analyzer->DrawFinalSolution();
-    EXPECT_EQ(before, canvas.frame.bytes);
+    EXPECT_EQ(before, canvas.frame.pixels);
     std::copy(saved, saved + 81, FinalSolution);
 }
 
@@ -166,7 +166,7 @@ TEST(DrawDigit, MatchesThePlainDrawingOnVariedCells) {
         const int bits = round % 2 ? 32 : 24;
         const int w = uniform(20, 90), h = uniform(20, 90);
         Canvas canvas(w, h, bits, 0x808080);
-        TestFrame expected(w, h, bits, 0x808080);
+        Frame expected = SolidFrame(w, h, bits, 0x808080);
         canvas.options.smallFont = uniform(0, 3) == 0;
         canvas.options.showWhitePixels = uniform(0, 1);
         const int ax = uniform(-30, w + 5), ay = uniform(-30, h + 5);
@@ -179,7 +179,7 @@ TEST(DrawDigit, MatchesThePlainDrawingOnVariedCells) {
         canvas.analyzer->DrawDigit(0, 0, colour, digit);
         ReferenceDrawDigit(expected, canvas.analyzer->gridPoints, 0, 0, colour, digit, canvas.options.smallFont,
                            canvas.options.showWhitePixels);
-        ASSERT_EQ(expected.bytes, canvas.frame.bytes) << "round " << round;
+        ASSERT_EQ(expected.pixels, canvas.frame.pixels) << "round " << round;
     }
 }
 
@@ -188,7 +188,7 @@ TEST(DrawDigit, CellsWiderThanTheSlopeTableMatchThePlainDrawing) {
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int round = 0; round < 20; ++round) {
         Canvas canvas(220, 80, 24, 0x808080);
-        TestFrame expected(220, 80, 24, 0x808080);
+        Frame expected = SolidFrame(220, 80, 24, 0x808080);
         canvas.options.showWhitePixels = round % 2;
         const int ax = uniform(-1000, 100), ay = uniform(-20, 20), wt = uniform(1020, 1300);
         canvas.SetCell(0, 0, {ax, ay}, {ax + wt, ay + uniform(-40, 40)}, {ax + uniform(-10, 10), ay + 60},
@@ -196,7 +196,7 @@ TEST(DrawDigit, CellsWiderThanTheSlopeTableMatchThePlainDrawing) {
         canvas.analyzer->DrawDigit(0, 0, kBlue, 1 + round % 9);
         ReferenceDrawDigit(expected, canvas.analyzer->gridPoints, 0, 0, kBlue, 1 + round % 9, false,
                            canvas.options.showWhitePixels);
-        ASSERT_EQ(expected.bytes, canvas.frame.bytes) << "round " << round;
+        ASSERT_EQ(expected.pixels, canvas.frame.pixels) << "round " << round;
     }
 }
 

@@ -3,19 +3,19 @@
 
 #include <memory>
 
-#include "TestFrame.h"
+#include "FramePixels.h"
 #include "analysis/FrameAnalyzer.h"
 #include "overlay/DigitGlyphs.h"
 
 struct Canvas {
-    TestFrame frame;
+    Frame frame;
     DisplayOptions options;
     std::unique_ptr<CFrameAnalyzer> analyzer;
 
-    Canvas(int w, int h, int bits = 24, uint32_t fill = 0xFFFFFF) : frame(w, h, bits, fill) {
+    Canvas(int w, int h, int bits = 24, uint32_t fill = 0xFFFFFF) : frame(SolidFrame(w, h, bits, fill)) {
         options.showGridLines = 0;
         options.showFinalSolution = 0;
-        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.bytes.data(), w, h, &options);
+        analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.pixels.data(), w, h, &options);
     }
 
     // Cell (r, c) with corners a, b, c, d as in GridPoints.
@@ -37,7 +37,7 @@ struct Canvas {
     }
 };
 
-inline void ReferenceDrawDigit(TestFrame& frame, const GridPoints& grid, int row, int col, int colour, int digit,
+inline void ReferenceDrawDigit(Frame& frame, const GridPoints& grid, int row, int col, int colour, int digit,
                                bool smallFont, bool whiteBox) {
     if (digit == 0) return;
     FramePoint a = grid.at(row, col), b = grid.at(row, col + 1), c = grid.at(row + 1, col),
@@ -57,9 +57,9 @@ inline void ReferenceDrawDigit(TestFrame& frame, const GridPoints& grid, int row
             if (target < 0 || target >= frame.height || x < 0 || x >= frame.width) continue;
             const int gc = (16 * (x - xLeft - 2)) / (wb - 3);
             if (gc < 16 && DigitGlyphs[(digit - 1) * 304 + gr * 16 + gc] == 0)
-                frame.Set(x, target, static_cast<uint32_t>(colour));
+                SetPixel(frame, x, target, static_cast<uint32_t>(colour));
             else if (whiteBox)
-                frame.Set(x, target, 0xFFFFFF);
+                SetPixel(frame, x, target, 0xFFFFFF);
         }
     }
 }

@@ -44,7 +44,7 @@ protected:
         canvas.SetGrid(10, 10, 20);
         for (int r = 0; r < 9; ++r)
             for (int c = 0; c < 9; ++c) canvas.analyzer->DrawDigit(r, c, kBlue, digits[9 * r + c]);
-        return canvas.frame.bytes;
+        return canvas.frame.pixels;
     }
 
     int givens[2][81];
@@ -73,7 +73,7 @@ TEST_F(SolvePuzzleTest, TheHistoryMayPreferAnEarlierSolution) {
     EXPECT_EQ(1, canvas.analyzer->SolvePuzzle());
     EXPECT_TRUE(std::equal(solved[1], solved[1] + 81, FinalSolution));
     // The recent display shows this frame's own solution.
-    EXPECT_EQ(Painted(solved[0]), canvas.frame.bytes);
+    EXPECT_EQ(Painted(solved[0]), canvas.frame.pixels);
 }
 
 TEST_F(SolvePuzzleTest, AFailedSolveKeepsTheFinalSolutionAndShowsNothingRecent) {
@@ -86,10 +86,10 @@ TEST_F(SolvePuzzleTest, AFailedSolveKeepsTheFinalSolutionAndShowsNothingRecent) 
     canvas.SetGrid(10, 10, 20);
     canvas.options.showRecentSolution = 1;
     Load(canvas, board);
-    const auto before = canvas.frame.bytes;
+    const auto before = canvas.frame.pixels;
     EXPECT_EQ(0, canvas.analyzer->SolvePuzzle());
     EXPECT_TRUE(std::equal(solved[1], solved[1] + 81, FinalSolution));
-    EXPECT_EQ(before, canvas.frame.bytes);
+    EXPECT_EQ(before, canvas.frame.pixels);
     EXPECT_EQ(0u, g_solutionHistory.slots[0].count);
 }
 
@@ -99,11 +99,11 @@ TEST_F(SolvePuzzleTest, FinalSolutionIsDrawnOnlyWhenItsDisplayIsOn) {
     off.SetGrid(10, 10, 20);
     on.SetGrid(10, 10, 20);
     on.options.showFinalSolution = 1;
-    const auto blank = off.frame.bytes;
+    const auto blank = off.frame.pixels;
     off.analyzer->DrawFinalSolution();
     on.analyzer->DrawFinalSolution();
-    EXPECT_EQ(blank, off.frame.bytes);
-    EXPECT_EQ(Painted(solved[0]), on.frame.bytes);
+    EXPECT_EQ(blank, off.frame.pixels);
+    EXPECT_EQ(Painted(solved[0]), on.frame.pixels);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "Puzzles.h"
-#include "scene/FrameImage.h"
+#include "imageio/FrameImage.h"
 #include "scene/PuzzleScene.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Row-reversing copies between QImage pictures and bottom-up BGR frames.
-#include "scene/FrameImage.h"
+#include "imageio/FrameImage.h"
 
 std::vector<uint8_t> ImageToFrameBytes(const QImage& image, int bitsPerPixel) {
     if (image.isNull() || (bitsPerPixel != 24 && bitsPerPixel != 32)) return {};

@@ -1,5 +1,5 @@
 // Loads image files into bottom-up frames, with the checks a user needs, and saves frames as PNG.
-#include "tools/ImageFrames.h"
+#include "imageio/ImageFile.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "scene/FrameImage.h"
+#include "imageio/FrameImage.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ private:
 
 }  // namespace
 
-bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame, std::string& error) {
+bool LoadImageFrame(const std::string& path, int bitsPerPixel, Frame& frame, std::string& error) {
     const QString name = QString::fromStdString(path);
     const QFileInfo info(name);
     if (!info.exists()) {
@@ -107,17 +107,17 @@ bool LoadImageFrame(const std::string& path, int bitsPerPixel, OwnedFrame& frame
     frame.width = image.width();
     frame.height = image.height();
     frame.bitsPerPixel = bitsPerPixel;
-    frame.bytes = ImageToFrameBytes(image, bitsPerPixel);
-    if (frame.bytes.empty()) {
+    frame.pixels = ImageToFrameBytes(image, bitsPerPixel);
+    if (frame.pixels.empty()) {
         error = "out of memory";
         return false;
     }
     return true;
 }
 
-bool SaveFramePng(const OwnedFrame& frame, const std::string& path, std::string& error) {
+bool SaveFramePng(const Frame& frame, const std::string& path, std::string& error) {
     const QImage image =
-        FrameBytesToImage(frame.bytes.data(), frame.bytes.size(), frame.width, frame.height, frame.bitsPerPixel);
+        FrameBytesToImage(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height, frame.bitsPerPixel);
     if (image.isNull()) {
         error = "no frame to write";
         return false;
