@@ -1,0 +1,168 @@
+#include "vision/UniqueSolver.h"
+
+#include <bit>
+
+namespace vision {
+namespace {
+
+constexpr uint16_t kAll = 0x1FF;
+
+struct Tables {
+    uint8_t peers[81][20];
+    uint8_t houses[27][9];  // rows, columns, boxes
+};
+
+constexpr Tables MakeTables() {
+    Tables t{};
+    for (int i = 0; i < 9; ++i) {
+        for (int j = 0; j < 9; ++j) {
+            t.houses[i][j] = static_cast<uint8_t>(9 * i + j);
+            t.houses[9 + i][j] = static_cast<uint8_t>(9 * j + i);
+            t.houses[18 + i][j] = static_cast<uint8_t>(9 * (3 * (i / 3) + j / 3) + 3 * (i % 3) + j % 3);
+        }
+    }
+    for (int cell = 0; cell < 81; ++cell) {
+        const int r = cell / 9, c = cell % 9;
+        int n = 0;
+        for (int other = 0; other < 81; ++other) {
+            const int orow = other / 9, ocol = other % 9;
+            const bool sameBox = orow / 3 == r / 3 && ocol / 3 == c / 3;
+            if (other != cell && (orow == r || ocol == c || sameBox)) t.peers[cell][n++] = static_cast<uint8_t>(other);
+        }
+    }
+    return t;
+}
+
+constexpr Tables kTables = MakeTables();
+
+struct State {
+    uint16_t cand[81];
+    uint8_t value[81];  // 0 = not filled yet
+    int unfilled;
+};
+
+// Cells that have come down to one candidate and wait to be filled. Each
+// cell enters at most once per state: its mask reaches one bit only once.
+struct Queue {
+    uint8_t cells[81];
+    int size = 0;
+};
+
+// Fills cell with digit index d (0..8) and takes d from its peers; false
+// when a peer loses its last candidate (a filled peer holding d included).
+bool Assign(State& s, Queue& q, int cell, int d) {
+    const uint16_t bit = static_cast<uint16_t>(1u << d);
+    s.value[cell] = static_cast<uint8_t>(d + 1);
+    s.cand[cell] = bit;
+    --s.unfilled;
+    for (const uint8_t p : kTables.peers[cell]) {
+        uint16_t m = s.cand[p];
+        if (!(m & bit)) continue;
+        m = static_cast<uint16_t>(m & ~bit);
+        if (m == 0) return false;
+        s.cand[p] = m;
+        if ((m & (m - 1)) == 0) q.cells[q.size++] = p;
+    }
+    return true;
+}
+
+// Naked and hidden singles to a fixed point; false on a contradiction.
+bool Settle(State& s, Queue& q) {
+    for (;;) {
+        while (q.size > 0) {
+            const int cell = q.cells[--q.size];
+            if (s.value[cell]) continue;
+            if (!Assign(s, q, cell, std::countr_zero(s.cand[cell]))) return false;
+        }
+        if (s.unfilled == 0) return true;
+        bool filled = false;
+        for (const auto& house : kTables.houses) {
+            uint16_t once = 0, twice = 0, placed = 0;
+            for (const uint8_t cell : house) {
+                const uint16_t m = s.cand[cell];
+                twice |= once & m;
+                once |= m;
+                if (s.value[cell]) placed |= m;
+            }
+            if (once != kAll) return false;  // a digit with no place left
+            uint16_t hidden = static_cast<uint16_t>(once & ~twice & ~placed);
+            while (hidden) {
+                const int d = std::countr_zero(hidden);
+                hidden &= static_cast<uint16_t>(hidden - 1);
+                int at = -1;
+                for (const uint8_t cell : house)
+                    if (s.cand[cell] & (1u << d)) at = cell;
+                // an earlier fill in this pass took the place or the digit
+                if (at < 0 || s.value[at]) return false;
+                if (!Assign(s, q, at, d)) return false;
+                filled = true;
+            }
+            if (q.size > 0) break;
+        }
+        if (!filled && q.size == 0) return true;
+    }
+}
+
+struct Search {
+    UniqueResult result;
+    int64_t nodeLimit = 0;
+
+    // Settles s and explores below it until two solutions are found.
+    void Run(State& s, Queue& q) {
+        if (nodeLimit > 0 && result.nodes >= nodeLimit) {
+            result.complete = false;
+            return;
+        }
+        ++result.nodes;
+        if (!Settle(s, q)) return;
+        if (s.unfilled == 0) {
+            if (++result.solutions == 1)
+                for (int i = 0; i < 81; ++i) result.solution[i] = s.value[i];
+            return;
+        }
+        int best = -1, bestCount = 10;
+        for (int cell = 0; cell < 81; ++cell) {
+            if (s.value[cell]) continue;
+            const int n = std::popcount(s.cand[cell]);
+            if (n < bestCount) {
+                best = cell;
+                bestCount = n;
+                if (n == 2) break;
+            }
+        }
+        uint16_t options = s.cand[best];
+        while (options) {
+            const int d = std::countr_zero(options);
+            options &= static_cast<uint16_t>(options - 1);
+            State next = s;
+            Queue nq;
+            if (Assign(next, nq, best, d)) Run(next, nq);
+            if (result.solutions >= 2 || !result.complete) return;
+        }
+    }
+};
+
+}  // namespace
+
+UniqueResult SolveUnique(const Board& givens, int64_t nodeLimit) {
+    Search search;
+    search.nodeLimit = nodeLimit;
+    State s;
+    for (int i = 0; i < 81; ++i) {
+        s.cand[i] = kAll;
+        s.value[i] = 0;
+    }
+    s.unfilled = 81;
+    Queue q;
+    for (int cell = 0; cell < 81; ++cell) {
+        const int v = givens[cell];
+        if (v == 0) continue;
+        // a value over 9, or a digit a peer's given has already taken
+        if (v > 9 || !(s.cand[cell] & (1u << (v - 1))) || s.value[cell]) return search.result;
+        if (!Assign(s, q, cell, v - 1)) return search.result;
+    }
+    search.Run(s, q);
+    return search.result;
+}
+
+}  // namespace vision
