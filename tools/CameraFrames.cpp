@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include "capture/AviCap.h"
@@ -16,6 +18,8 @@ namespace {
 
 // A camera that delivers nothing for this long is given up on.
 constexpr int kNoFrameTimeoutMs = 5000;
+// How often the wait looks at the camera (gone?) and the clock between frames.
+constexpr int kCheckIntervalMs = 100;
 
 // The frame callback is a plain function: its state lives here for the
 // duration of one run.
@@ -24,6 +28,7 @@ struct CameraRun {
     const std::function<void(const FrameView&)>* onFrame = nullptr;
     int wanted = 0;
     int taken = 0;
+    QEventLoop* loop = nullptr;
 };
 CameraRun* g_run = nullptr;
 
@@ -41,6 +46,7 @@ int OnCameraFrame(CaptureWindowHandle, VIDEOHDR* header) {
     frame.byteCount = std::min(header->dwBytesUsed, header->dwBufferLength);
     ++g_run->taken;
     (*g_run->onFrame)(frame);
+    if (g_run->taken >= g_run->wanted && g_run->loop) g_run->loop->quit();
     return 1;
 }
 
@@ -87,23 +93,34 @@ bool RunCameraFrames(const std::string& source, int frames, const std::function<
             capture.SetPreviewRate(100);
             capture.SetPreview(true);
             capture.SetFrameCallback(OnCameraFrame);
+            // The loop sleeps until the preview timer or the check wakes it:
+            // waiting is blocking, not asking for events again and again.
+            QEventLoop loop;
+            run.loop = &loop;
             QElapsedTimer sinceFrame;
             sinceFrame.start();
             int seen = 0;
-            while (run.taken < frames && !first->IsGone() && sinceFrame.elapsed() < kNoFrameTimeoutMs) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            QTimer check;
+            check.setInterval(kCheckIntervalMs);
+            QObject::connect(&check, &QTimer::timeout, [&] {
                 if (run.taken != seen) {
                     seen = run.taken;
                     sinceFrame.restart();
                 }
-            }
+                if (run.taken >= frames || first->IsGone() || sinceFrame.elapsed() >= kNoFrameTimeoutMs) loop.quit();
+            });
+            check.start();
+            if (run.taken < frames) loop.exec();
+            check.stop();
+            run.loop = nullptr;
             capture.SetFrameCallback(nullptr);
             capture.SetPreview(false);
             g_run = nullptr;
             if (run.taken >= frames) {
                 ok = true;
             } else {
-                const std::string reason = first->IsGone() ? CaptureDriverError(*first) : std::string();
+                // Also says why frames were dropped by a camera that is still there.
+                const std::string reason = CaptureDriverError(*first);
                 error = name + (reason.empty() ? "" : " (" + reason + ")") + ": " + std::to_string(run.taken) +
                         " of " + std::to_string(frames) + " frames arrived";
             }

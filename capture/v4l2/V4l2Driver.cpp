@@ -130,7 +130,10 @@ bool V4l2Driver::Apply(int width, int height) {
     v4l2_format back{};
     back.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (int e = device_->GetFmt(back)) return Fail(e, "");
-    const v4l2_pix_format& p = back.fmt.pix;
+    return Adopt(back.fmt.pix);
+}
+
+bool V4l2Driver::Adopt(const v4l2_pix_format& p) {
     if (!IsConvertiblePixelFormat(p.pixelformat)) {
         char fourcc[5] = {char(p.pixelformat), char(p.pixelformat >> 8), char(p.pixelformat >> 16),
                           char(p.pixelformat >> 24), 0};
@@ -141,12 +144,24 @@ bool V4l2Driver::Apply(int width, int height) {
         lastError_ = path_ + " settled on an unusable frame size";
         return false;
     }
+    const int width = static_cast<int>(p.width);
+    const size_t packedRow = SourceFrameBytes(p.pixelformat, width, 1, 0);
+    if (p.bytesperline != 0 && p.bytesperline < packedRow) {
+        lastError_ = path_ + " states rows of " + std::to_string(p.bytesperline) + " bytes, a row of " +
+                     std::to_string(width) + " pixels needs " + std::to_string(packedRow);
+        return false;
+    }
+    stated_ = p;
     pix_ = p;
-    if (pix_.bytesperline == 0) pix_.bytesperline = p.pixelformat == V4L2_PIX_FMT_YUYV ? p.width * 2 : p.width * 3;
-    format_.width = static_cast<int32_t>(p.width);
+    if (pix_.bytesperline == 0) pix_.bytesperline = static_cast<uint32_t>(packedRow);
+    format_.width = width;
     format_.height = static_cast<int32_t>(p.height);
     format_.compression = 0;
     return true;
+}
+
+size_t V4l2Driver::SourceBytes() const {
+    return SourceFrameBytes(pix_.pixelformat, format_.width, format_.height, pix_.bytesperline);
 }
 
 bool V4l2Driver::SetFormat(const CaptureFormat& requested) {
@@ -182,6 +197,13 @@ bool V4l2Driver::StartStreaming() {
         b.index = i;
         if (int e = device_->QueryBuf(b)) {
             Fail(e, "");
+            StopStreaming();
+            return false;
+        }
+        if (b.length < SourceBytes()) {
+            lastError_ = path_ + ": the camera's buffers hold " + std::to_string(b.length) + " bytes, a " +
+                         std::to_string(format_.width) + " x " + std::to_string(format_.height) + " frame needs " +
+                         std::to_string(SourceBytes());
             StopStreaming();
             return false;
         }
@@ -227,8 +249,26 @@ void V4l2Driver::Requeue(v4l2_buffer& buffer) {
     if (int e = device_->QBuf(buffer)) Fail(e, "");
 }
 
-// Dequeues every filled buffer, keeping only the newest; older ones go
-// straight back to the device. False when the device failed.
+std::string V4l2Driver::FrameProblem(const v4l2_buffer& b) {
+    if (b.flags & V4L2_BUF_FLAG_ERROR) return "the camera marked it as damaged";
+    if (b.bytesused == 0) return "an empty frame arrived";
+    const size_t needed = SourceBytes();
+    if (b.bytesused < needed || b.bytesused > buffers_[b.index].length) {
+        checkFormat_ = true;
+        return std::to_string(b.bytesused) + " bytes arrived, " + std::to_string(needed) + " expected for " +
+               std::to_string(format_.width) + " x " + std::to_string(format_.height);
+    }
+    return {};
+}
+
+void V4l2Driver::Drop(const std::string& why) {
+    ++droppedFrames_;
+    lastDrop_ = why;
+    lastError_ = path_ + ": frame dropped: " + why;
+}
+
+// Dequeues every filled buffer, keeping only the newest usable one; the
+// others go straight back to the device. False when the device failed.
 bool V4l2Driver::TakeNewest(v4l2_buffer& newest, bool& have) {
     // Bounded: a camera refilling buffers as fast as they go back must not
     // keep the loop going.
@@ -239,8 +279,17 @@ bool V4l2Driver::TakeNewest(v4l2_buffer& newest, bool& have) {
         const int e = device_->DQBuf(b);
         if (e == EAGAIN) return true;
         if (e) return Fail(e, "");
-        if (b.index >= buffers_.size()) return true;
-        if (b.flags & V4L2_BUF_FLAG_ERROR) {
+        if (b.index >= buffers_.size()) {
+            // Which buffer this was is unknown, so it cannot go back; a new
+            // stream queues every buffer again.
+            Drop("the camera returned buffer " + std::to_string(b.index) + " of " +
+                 std::to_string(buffers_.size()));
+            restartStream_ = true;
+            return true;
+        }
+        const std::string problem = FrameProblem(b);
+        if (!problem.empty()) {
+            Drop(problem);
             Requeue(b);
             if (gone_) return false;
             continue;
@@ -255,31 +304,69 @@ bool V4l2Driver::TakeNewest(v4l2_buffer& newest, bool& have) {
     return true;
 }
 
+bool V4l2Driver::FollowFormatChange() {
+    v4l2_format now{};
+    now.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (int e = device_->GetFmt(now)) return Fail(e, "");
+    const v4l2_pix_format& p = now.fmt.pix;
+    if (p.width == stated_.width && p.height == stated_.height && p.pixelformat == stated_.pixelformat &&
+        p.bytesperline == stated_.bytesperline)
+        return true;  // the format stands: the frames were the camera's fault
+    StopStreaming();
+    const v4l2_pix_format before = pix_, statedBefore = stated_;
+    const CaptureFormat formatBefore = format_;
+    if (!Adopt(p)) {
+        pix_ = before;
+        stated_ = statedBefore;
+        format_ = formatBefore;
+        return false;
+    }
+    if (!StartStreaming()) return false;
+    lastError_ = path_ + ": the camera changed its frame size to " + std::to_string(format_.width) + " x " +
+                 std::to_string(format_.height) + " (" + lastDrop_ + ")";
+    return true;
+}
+
 bool V4l2Driver::ReadFrame(uint8_t* dst, size_t size) {
     if (!open_ || gone_ || !dst || size < format_.FrameBytes()) return false;
     if (!streaming_ && !StartStreaming()) return false;
     v4l2_buffer newest{};
     bool have = false;
-    if (!TakeNewest(newest, have)) {
-        if (have && !gone_) Requeue(newest);
-        return false;
-    }
-    if (!have) {
+    bool ok = TakeNewest(newest, have);
+    if (ok && !have && !restartStream_ && !checkFormat_) {
         const int p = device_->Poll(kFrameWaitMs);
         if (p < 0) return Fail(-p, "");
         if (p == 0) return false;
-        if (!TakeNewest(newest, have)) {
-            if (have && !gone_) Requeue(newest);
-            return false;
-        }
-        if (!have) return false;
+        ok = TakeNewest(newest, have);
     }
+    if (!ok || gone_) {
+        if (have && !gone_) Requeue(newest);
+        return false;
+    }
+    if (restartStream_ || checkFormat_) {
+        // The frame in hand may be of the old size or stream: the next one
+        // is taken from the stream as it now is.
+        const bool restart = restartStream_, check = checkFormat_;
+        restartStream_ = checkFormat_ = false;
+        if (have) Requeue(newest);
+        if (gone_) return false;
+        if (check && !FollowFormatChange()) return false;
+        if (restart) {
+            const std::string why = lastError_;
+            StopStreaming();
+            if (StartStreaming()) lastError_ = why;
+        }
+        return false;
+    }
+    if (!have) return false;
     const Mapped& m = buffers_[newest.index];
-    const size_t used = newest.bytesused ? std::min<size_t>(newest.bytesused, m.length) : m.length;
-    const bool ok = ConvertToBottomUp(pix_.pixelformat, static_cast<const uint8_t*>(m.start), used, pix_.bytesperline,
-                                      format_.width, format_.height, dst, format_.bitsPerPixel);
+    const bool converted = ConvertToBottomUp(pix_.pixelformat, static_cast<const uint8_t*>(m.start),
+                                             newest.bytesused, pix_.bytesperline, format_.width, format_.height,
+                                             dst, format_.bitsPerPixel);
     Requeue(newest);
-    return ok && !gone_;
+    if (!converted || gone_) return false;
+    lastError_.clear();
+    return true;
 }
 
 bool V4l2Driver::ShowFormatDialog(QWidget* parent) {

@@ -34,8 +34,13 @@ public:
     bool ShowFormatDialog(QWidget* parent) override;
     bool ShowSourceDialog(QWidget* parent) override;
 
-    // Why the last Open, SetFormat or ReadFrame failed, for the user.
+    // Why the last Open, SetFormat or ReadFrame failed, for the user; also
+    // why frames are being dropped, until a good frame arrives.
     const std::string& LastError() const { return lastError_; }
+    // Frames dropped since the driver was made because they did not match
+    // the format: too short, empty, flagged damaged, or in a buffer the
+    // driver never gave.
+    uint64_t DroppedFrames() const { return droppedFrames_; }
 
     // Longest a ReadFrame waits when no frame is waiting: about one frame
     // period of a slow camera, so a stalled camera never hangs the preview.
@@ -49,10 +54,19 @@ private:
     };
 
     bool Apply(int width, int height);  // S_FMT, read back into format_/pix_
+    // Takes what the device stated as the format, when frames can be made of it.
+    bool Adopt(const v4l2_pix_format& stated);
     bool StartStreaming();
     void StopStreaming();
     bool TakeNewest(v4l2_buffer& newest, bool& have);
     void Requeue(v4l2_buffer& buffer);
+    // Why a dequeued buffer holds no usable frame; "" when it does.
+    std::string FrameProblem(const v4l2_buffer& buffer);
+    void Drop(const std::string& why);
+    // After frames of the wrong size: the format read again, and the stream
+    // restarted at the one the device now has.
+    bool FollowFormatChange();
+    size_t SourceBytes() const;
     // Records the errno of a failed call; ENODEV makes the driver gone.
     bool Fail(int err, const std::string& what);
     void MarkGone();
@@ -66,8 +80,13 @@ private:
     bool gone_ = false;
     bool streaming_ = false;
     CaptureFormat format_;
-    v4l2_pix_format pix_{};  // what the device delivers
+    v4l2_pix_format pix_{};     // what the device delivers
+    v4l2_pix_format stated_{};  // the same as the device stated it
     std::vector<Mapped> buffers_;
+    uint64_t droppedFrames_ = 0;
+    std::string lastDrop_;  // why the last frame was dropped
+    bool restartStream_ = false;  // a buffer went astray
+    bool checkFormat_ = false;    // a frame did not fit the format
 };
 
 // Formats the kernel's packed version number: 0x060100 -> "6.1.0".

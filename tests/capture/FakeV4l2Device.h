@@ -1,12 +1,14 @@
 // A fake UVC-like camera behind the V4L2 device seam: discrete frame sizes
 // with nearest-size adjustment, YUYV (or already converted BGR24) frames,
-// controls, inputs, a busy mode and an unplug that answers ENODEV.
+// controls, inputs, a busy mode and an unplug that answers ENODEV; and the
+// ways a camera's frames can fail to match its format.
 #pragma once
 
 #include <linux/videodev2.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -43,6 +45,12 @@ struct FakeCamera {
     int vanishAfterFrames = -1;  // unplugged once this many frames were dequeued
     bool alwaysReady = false;    // a new frame waits at every DQBUF
     bool fillFrames = true;      // write each frame's pattern (off for benchmarks)
+    // Frames that do not match the format (-1 / 0: as a sound camera).
+    int64_t bytesUsed = -1;        // what DQBUF says was filled
+    int64_t bufferLength = -1;     // what QUERYBUF says a buffer holds
+    int64_t bytesPerLine = -1;     // what G_FMT and S_FMT say a row holds
+    int errorFrames = 0;           // so many next frames come flagged ERROR
+    int strayIndexFrames = 0;      // so many next frames name a buffer that does not exist
     std::vector<FakeControl> controls;
     std::vector<std::string> inputs = {"Camera 1"};
     int input = 0;
@@ -76,6 +84,21 @@ struct FakeCamera {
 
     void DeliverFrames(int n) { pending += n; }
     void Unplug() { gone = true; }
+    // The source switched to another size while streaming (a new resolution
+    // at the input): frames come at that size in the buffers already given.
+    void ChangeSource(uint32_t width, uint32_t height) {
+        if (std::find(sizes.begin(), sizes.end(), std::make_pair(width, height)) == sizes.end())
+            sizes.emplace_back(width, height);
+        pix.width = width;
+        pix.height = height;
+        Settle(pix);
+    }
+    // The format as the camera states it, with any bogus row length.
+    v4l2_pix_format Stated() const {
+        v4l2_pix_format p = pix;
+        if (bytesPerLine >= 0) p.bytesperline = uint32_t(bytesPerLine);
+        return p;
+    }
 
     void AddIntegerControl(uint32_t id, const char* name, int min, int max, int step, int def) {
         FakeControl c;
@@ -114,6 +137,7 @@ struct FakeCamera {
     // YUYV: luma x + y + k over grey chroma.
     void Fill(std::vector<uint8_t>& bytes, int k) const {
         const uint32_t stride = pix.bytesperline;
+        if (bytes.size() < size_t(stride) * pix.height) return;  // buffers of a smaller size
         for (uint32_t y = 0; y < pix.height; ++y) {
             uint8_t* row = bytes.data() + size_t(y) * stride;
             if (pix.pixelformat == V4L2_PIX_FMT_YUYV) {
@@ -201,7 +225,7 @@ public:
     }
     int GetFmt(v4l2_format& f) override {
         if (int e = Check()) return e;
-        f.fmt.pix = c_->pix;
+        f.fmt.pix = c_->Stated();
         return 0;
     }
     int SetFmt(v4l2_format& f) override {
@@ -210,6 +234,7 @@ public:
         if (c_->busy || !c_->buffers.empty()) return EBUSY;
         c_->Settle(f.fmt.pix);
         c_->pix = f.fmt.pix;
+        f.fmt.pix = c_->Stated();
         return 0;
     }
     int ReqBufs(v4l2_requestbuffers& r) override {
@@ -232,7 +257,7 @@ public:
     int QueryBuf(v4l2_buffer& b) override {
         if (int e = Check()) return e;
         if (b.index >= c_->buffers.size()) return EINVAL;
-        b.length = c_->pix.sizeimage;
+        b.length = c_->bufferLength >= 0 ? uint32_t(c_->bufferLength) : c_->pix.sizeimage;
         b.m.offset = b.index * FakeCamera::kOffsetStep;
         return 0;
     }
@@ -259,9 +284,17 @@ public:
         ++c_->frameNumber;
         if (c_->fillFrames) c_->Fill(c_->buffers[index].bytes, c_->frameNumber);
         b.index = index;
-        b.bytesused = c_->pix.sizeimage;
+        b.bytesused = c_->bytesUsed >= 0 ? uint32_t(c_->bytesUsed) : c_->pix.sizeimage;
         b.flags = V4L2_BUF_FLAG_DONE;
         b.sequence = uint32_t(c_->frameNumber);
+        if (c_->errorFrames > 0) {
+            --c_->errorFrames;
+            b.flags |= V4L2_BUF_FLAG_ERROR;
+        }
+        if (c_->strayIndexFrames > 0) {  // the real buffer stays out of the queue
+            --c_->strayIndexFrames;
+            b.index = uint32_t(c_->buffers.size()) + 16;
+        }
         return 0;
     }
     int StreamOn(uint32_t) override {

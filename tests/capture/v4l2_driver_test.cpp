@@ -166,10 +166,20 @@ TEST(V4l2Driver, BusyAndUnconvertibleCamerasFailOpenWithAReason) {
     busy->busy = true;
     auto mjpeg = std::make_shared<FakeCamera>();
     mjpeg->formats = {{V4L2_PIX_FMT_MJPEG, "Motion-JPEG"}};
+    auto shortBuffers = Bgr24Camera();
+    shortBuffers->bufferLength = 1000;
+    auto narrowRows = Bgr24Camera();
+    narrowRows->bytesPerLine = 100;
+    auto hugeRows = Bgr24Camera();
+    hugeRows->bytesPerLine = 0xFFFFFFF0;
     struct Case {
         std::shared_ptr<FakeCamera> camera;
         const char* reason;
-    } cases[] = {{busy, "busy"}, {mjpeg, "cannot be converted"}};
+    } cases[] = {{busy, "busy"},
+                 {mjpeg, "cannot be converted"},
+                 {shortBuffers, "buffers hold 1000 bytes, a 640 x 480 frame needs 921600"},
+                 {narrowRows, "rows of 100 bytes, a row of 640 pixels needs 1920"},
+                 {hugeRows, "buffers hold 921600 bytes, a 640 x 480 frame needs"}};
     for (const Case& c : cases) {
         auto driver = DriverFor(c.camera);
         ASSERT_TRUE(driver);
@@ -179,6 +189,82 @@ TEST(V4l2Driver, BusyAndUnconvertibleCamerasFailOpenWithAReason) {
         EXPECT_FALSE(c.camera->open);
         EXPECT_EQ(c.camera->mappings, 0);
     }
+}
+
+TEST(V4l2Driver, FramesThatDoNotMatchTheFormatAreDroppedWithAReason) {
+    struct Case {
+        const char* name;
+        void (*spoil)(FakeCamera&);
+        const char* reason;
+    } cases[] = {
+        {"short", [](FakeCamera& c) { c.bytesUsed = 1000; }, "1000 bytes arrived, 921600 expected for 640 x 480"},
+        {"empty", [](FakeCamera& c) { c.bytesUsed = 0; }, "an empty frame"},
+        {"flagged", [](FakeCamera& c) { c.errorFrames = 1; }, "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto camera = Bgr24Camera();
+        auto driver = DriverFor(camera);
+        ASSERT_TRUE(driver->Open());
+        std::vector<uint8_t> frame(640 * 480 * 3, 0x55);
+        const std::vector<uint8_t> untouched = frame;
+        c.spoil(*camera);
+        camera->DeliverFrames(1);
+        EXPECT_FALSE(driver->ReadFrame(frame.data(), frame.size()));
+        EXPECT_NE(driver->LastError().find(c.reason), std::string::npos) << driver->LastError();
+        EXPECT_NE(driver->LastError().find("/dev/video0"), std::string::npos) << driver->LastError();
+        EXPECT_EQ(frame, untouched) << "nothing stale or partial is delivered";
+        EXPECT_EQ(driver->DroppedFrames(), 1u);
+        EXPECT_EQ(camera->queue.size(), 4u) << "the buffer goes back to the camera";
+
+        camera->bytesUsed = -1;  // the camera recovers: frames match again
+        camera->DeliverFrames(1);
+        EXPECT_TRUE(driver->ReadFrame(frame.data(), frame.size()));
+        EXPECT_EQ(driver->LastError(), "") << "a good frame clears the complaint";
+    }
+}
+
+TEST(V4l2Driver, StrayBufferIndicesRestartTheStreamInsteadOfStarvingIt) {
+    auto camera = Bgr24Camera();
+    auto driver = DriverFor(camera);
+    ASSERT_TRUE(driver->Open());
+    std::vector<uint8_t> frame(640 * 480 * 3);
+    camera->strayIndexFrames = 6;  // more than the four buffers
+    for (int i = 0; i < 6; ++i) {
+        camera->DeliverFrames(1);
+        EXPECT_FALSE(driver->ReadFrame(frame.data(), frame.size())) << i;
+        EXPECT_NE(driver->LastError().find("buffer 20"), std::string::npos) << driver->LastError();
+    }
+    EXPECT_EQ(camera->queue.size(), 4u);
+    camera->DeliverFrames(1);
+    EXPECT_TRUE(driver->ReadFrame(frame.data(), frame.size())) << driver->LastError();
+    EXPECT_EQ(driver->DroppedFrames(), 6u);
+}
+
+TEST(V4l2Driver, ASourceChangeMidStreamIsFollowedToTheNewSize) {
+    auto camera = Bgr24Camera();
+    auto driver = DriverFor(camera);
+    ASSERT_TRUE(driver->Open());
+    std::vector<uint8_t> frame(640 * 480 * 3);
+    camera->DeliverFrames(1);
+    ASSERT_TRUE(driver->ReadFrame(frame.data(), frame.size()));
+
+    camera->ChangeSource(320, 240);
+    camera->DeliverFrames(1);
+    EXPECT_FALSE(driver->ReadFrame(frame.data(), frame.size()));
+    EXPECT_NE(driver->LastError().find("changed its frame size to 320 x 240"), std::string::npos)
+        << driver->LastError();
+    EXPECT_EQ(driver->Format().width, 320);
+    EXPECT_EQ(driver->Format().height, 240);
+    EXPECT_EQ(driver->Format().bitsPerPixel, 24);
+    EXPECT_TRUE(camera->streaming);
+    EXPECT_EQ(camera->buffers.at(0).bytes.size(), 320u * 240 * 3) << "buffers of the new size";
+
+    camera->DeliverFrames(1);
+    std::vector<uint8_t> small(320 * 240 * 3);
+    ASSERT_TRUE(driver->ReadFrame(small.data(), small.size())) << driver->LastError();
+    EXPECT_EQ(small[0], uint8_t(camera->frameNumber)) << "bottom-left pixel of the newest frame";
+    EXPECT_EQ(small[1], 239);
 }
 
 TEST(V4l2Driver, CameraUnpluggedMidStreamIsGone) {

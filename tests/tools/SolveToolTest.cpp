@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include "Puzzles.h"
 #include "imageio/FrameImage.h"
@@ -294,4 +297,25 @@ TEST_F(SolveTool, CameraSourceThatCannotOpenExitsTwo) {
     const ToolRun r = Solve({"--camera", "none", "--frames", "2", "--json"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.startsWith("ninelight-solve: camera none: ")) << r.err.toStdString();
+}
+
+// Processor seconds used by the children reaped so far.
+double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(SolveTool, WaitingForCameraFramesLeavesTheProcessorIdle) {
+    // Twelve frames at the preview's 100 ms take over a second; the frames
+    // themselves cost a few milliseconds each. A wait that polls instead of
+    // blocking burns the whole second.
+    QElapsedTimer wall;
+    const double before = ChildCpuSeconds();
+    wall.start();
+    const ToolRun r = Solve({"--camera", "image:" + Path("puzzle.png"), "--frames", "12", "--json"});
+    const double seconds = wall.elapsed() / 1000.0, cpu = ChildCpuSeconds() - before;
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_GT(seconds, 1.0);
+    EXPECT_LT(cpu, 0.5 * seconds) << cpu << " s of processor time in " << seconds << " s";
 }
