@@ -1,5 +1,6 @@
 #include "vision/UniqueSolver.h"
 
+#include <array>
 #include <bit>
 
 namespace vision {
@@ -35,6 +36,15 @@ constexpr Tables MakeTables() {
 
 constexpr Tables kTables = MakeTables();
 
+// Candidate counts by mask: std::popcount is a loop without -mpopcnt.
+constexpr std::array<uint8_t, 512> MakeCounts() {
+    std::array<uint8_t, 512> counts{};
+    for (int m = 0; m < 512; ++m) counts[m] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(m)));
+    return counts;
+}
+
+constexpr std::array<uint8_t, 512> kCounts = MakeCounts();
+
 struct State {
     uint16_t cand[81];
     uint8_t value[81];  // 0 = not filled yet
@@ -66,16 +76,24 @@ bool Assign(State& s, Queue& q, int cell, int d) {
     return true;
 }
 
-// Naked and hidden singles to a fixed point; false on a contradiction.
+// Fills the queued naked singles; false on a contradiction.
+bool Drain(State& s, Queue& q) {
+    while (q.size > 0) {
+        const int cell = q.cells[--q.size];
+        if (s.value[cell]) continue;
+        if (!Assign(s, q, cell, std::countr_zero(s.cand[cell]))) return false;
+    }
+    return true;
+}
+
+// Naked and hidden singles to a fixed point; false on a contradiction. Each
+// pass over the houses fills what it finds at once, naked singles included,
+// and passes repeat until one fills nothing.
 bool Settle(State& s, Queue& q) {
-    for (;;) {
-        while (q.size > 0) {
-            const int cell = q.cells[--q.size];
-            if (s.value[cell]) continue;
-            if (!Assign(s, q, cell, std::countr_zero(s.cand[cell]))) return false;
-        }
-        if (s.unfilled == 0) return true;
-        bool filled = false;
+    if (!Drain(s, q)) return false;
+    bool filled = true;
+    while (filled && s.unfilled > 0) {
+        filled = false;
         for (const auto& house : kTables.houses) {
             uint16_t once = 0, twice = 0, placed = 0;
             for (const uint8_t cell : house) {
@@ -92,15 +110,75 @@ bool Settle(State& s, Queue& q) {
                 int at = -1;
                 for (const uint8_t cell : house)
                     if (s.cand[cell] & (1u << d)) at = cell;
-                // an earlier fill in this pass took the place or the digit
+                if (at >= 0 && s.value[at] == d + 1) continue;  // a fill since took it there
+                // the digit's one place was lost or taken by another digit
                 if (at < 0 || s.value[at]) return false;
-                if (!Assign(s, q, at, d)) return false;
+                if (!Assign(s, q, at, d) || !Drain(s, q)) return false;
                 filled = true;
             }
-            if (q.size > 0) break;
         }
-        if (!filled && q.size == 0) return true;
     }
+    return true;
+}
+
+// Takes mask from cell's candidates; false when none is left.
+bool Remove(State& s, Queue& q, int cell, uint16_t mask) {
+    const uint16_t m = s.cand[cell];
+    if (!(m & mask)) return true;
+    const uint16_t left = static_cast<uint16_t>(m & ~mask);
+    if (left == 0) return false;
+    s.cand[cell] = left;
+    if ((left & (left - 1)) == 0) q.cells[q.size++] = static_cast<uint8_t>(cell);
+    return true;
+}
+
+// Locked candidates: a digit whose places in a box lie on one line leaves
+// the rest of that line, and one whose places on a line lie in one box
+// leaves the rest of that box. seg[line][k] is the candidates of the line's
+// three cells in its k-th box; lines are rows, then columns. Masks read
+// before a removal may hold more than is left: that only misses a lock, or
+// removes more from a board that has no solution anyway. Sets changed when a
+// candidate went; false on a contradiction.
+bool LockedCandidates(State& s, Queue& q, bool& changed) {
+    for (int dir = 0; dir < 2; ++dir) {
+        uint16_t seg[9][3];
+        for (int line = 0; line < 9; ++line)
+            for (int k = 0; k < 3; ++k) {
+                uint16_t m = 0;
+                for (int j = 0; j < 3; ++j) {
+                    const int along = 3 * k + j;
+                    m |= s.cand[dir == 0 ? 9 * line + along : 9 * along + line];
+                }
+                seg[line][k] = m;
+            }
+        for (int line = 0; line < 9; ++line) {
+            const int band = line / 3 * 3;
+            for (int k = 0; k < 3; ++k) {
+                const uint16_t here = seg[line][k];
+                uint16_t sameBox = 0, sameLine = 0;
+                for (int o = 0; o < 3; ++o) {
+                    if (band + o != line) sameBox |= seg[band + o][k];
+                    if (o != k) sameLine |= seg[line][o];
+                }
+                const uint16_t pointing = static_cast<uint16_t>(here & ~sameBox);
+                const uint16_t claiming = static_cast<uint16_t>(here & ~sameLine);
+                if (!(pointing & sameLine) && !(claiming & sameBox)) continue;
+                changed = true;
+                for (int along = 0; along < 9; ++along) {
+                    if (along / 3 == k) continue;
+                    if (!Remove(s, q, dir == 0 ? 9 * line + along : 9 * along + line, pointing)) return false;
+                }
+                for (int o = 0; o < 3; ++o) {
+                    if (band + o == line) continue;
+                    for (int j = 0; j < 3; ++j) {
+                        const int along = 3 * k + j, other = band + o;
+                        if (!Remove(s, q, dir == 0 ? 9 * other + along : 9 * along + other, claiming)) return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
 }
 
 struct Search {
@@ -114,7 +192,13 @@ struct Search {
             return;
         }
         ++result.nodes;
-        if (!Settle(s, q)) return;
+        for (;;) {
+            if (!Settle(s, q)) return;
+            if (s.unfilled == 0) break;
+            bool changed = false;
+            if (!LockedCandidates(s, q, changed)) return;
+            if (!changed) break;
+        }
         if (s.unfilled == 0) {
             if (++result.solutions == 1)
                 for (int i = 0; i < 81; ++i) result.solution[i] = s.value[i];
@@ -123,7 +207,7 @@ struct Search {
         int best = -1, bestCount = 10;
         for (int cell = 0; cell < 81; ++cell) {
             if (s.value[cell]) continue;
-            const int n = std::popcount(s.cand[cell]);
+            const int n = kCounts[s.cand[cell]];
             if (n < bestCount) {
                 best = cell;
                 bestCount = n;
