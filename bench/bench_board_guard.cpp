@@ -1,0 +1,42 @@
+// The board guard on one frame's reading: a sure reading of all four turns
+// (three of them unreadable), and one whose unsure cells need a repair.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/vision/GuardBoards.h"
+#include "Puzzles.h"
+#include "vision/BoardGuard.h"
+
+namespace {
+
+std::vector<vision::CellProbabilities> FourTurns(int unsureCells) {
+    const vision::Board puzzle = guardtest::Parse(LoadPuzzleLines("hard.txt").at(0));
+    std::vector<vision::CellProbabilities> turns(4);
+    for (int k = 1; k < 4; ++k)
+        for (int cell = 0; cell < 81; ++cell) guardtest::SetCell(turns[k], cell, {{(cell + k) % 10, 0.5f}});
+    turns[0] = guardtest::Reading(puzzle);
+    std::vector<int> givens;
+    for (int i = 0; i < 81; ++i)
+        if (puzzle[i]) givens.push_back(i);
+    // the first unsure cells lean towards a digit that clashes, the others
+    // are unsure empties
+    for (int k = 0; k < unsureCells; ++k) {
+        const int cell = givens[2 * k];
+        guardtest::SetCell(turns[0], cell, {{puzzle[givens[2 * k + 1]], 0.5f}, {puzzle[cell], 0.45f}});
+    }
+    return turns;
+}
+
+void GuardFrame(benchmark::State& state, int unsureCells) {
+    const std::vector<vision::CellProbabilities> turns = FourTurns(unsureCells);
+    int64_t claimed = 0;
+    for (auto _ : state) claimed += vision::GuardTurns(turns).claimed;
+    state.counters["claimed"] = benchmark::Counter(static_cast<double>(claimed) / state.iterations());
+}
+
+BENCHMARK_CAPTURE(GuardFrame, sure, 0)->Name("BM_BoardGuard/sure")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GuardFrame, repair, 3)->Name("BM_BoardGuard/repair3")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

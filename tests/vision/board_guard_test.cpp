@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GuardBoards.h"
+#include "Puzzles.h"
+#include "vision/BoardGuard.h"
+
+namespace {
+
+using guardtest::Parse;
+using guardtest::Reading;
+using guardtest::SetCell;
+using guardtest::Text;
+using vision::Board;
+using vision::BoardClaim;
+
+const std::string& Puzzle() {
+    static const std::string p = LoadPuzzleLines("medium.txt").at(0);
+    return p;
+}
+const std::string& Solution() {
+    static const std::string s = LoadPuzzleLines("medium.solutions.txt").at(0);
+    return s;
+}
+
+std::vector<int> Givens(const Board& b) {
+    std::vector<int> cells;
+    for (int i = 0; i < 81; ++i)
+        if (b[i]) cells.push_back(i);
+    return cells;
+}
+
+void ExpectClaim(const BoardClaim& c, const std::string& solution, int changes) {
+    EXPECT_TRUE(c.claimed) << c.reason;
+    EXPECT_EQ(c.reason, "");
+    EXPECT_EQ(Text(c.solution), solution);
+    EXPECT_EQ(c.changes, changes);
+}
+
+void ExpectNoClaim(const BoardClaim& c, const std::string& reason) {
+    EXPECT_FALSE(c.claimed);
+    EXPECT_EQ(c.reason, reason);
+}
+
+TEST(BoardGuard, ASureReadingOfAPuzzleIsClaimed) {
+    const Board b = Parse(Puzzle());
+    const BoardClaim c = vision::GuardBoard(Reading(b));
+    ExpectClaim(c, Solution(), 0);
+    EXPECT_EQ(c.givens, b);
+    for (const float p : c.confidence) EXPECT_NEAR(p, 0.995f, 1e-6);
+}
+
+// Readings that claim nothing, and why.
+TEST(BoardGuard, ReadingsThatClaimNothing) {
+    const Board puzzle = Parse(Puzzle());
+    const std::vector<int> givens = Givens(puzzle);
+    struct Case {
+        const char* what;
+        vision::CellProbabilities reading;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    {
+        Board b = puzzle;  // a given surely read as a clashing digit
+        b[givens[0]] = b[givens[1]];
+        cases.push_back({"a sure clash", Reading(b), "no solution"});
+    }
+    {
+        Board b = puzzle;  // givens surely read as empty until several solutions
+        for (int k = 0; k < 6; ++k) b[givens[k]] = 0;
+        ASSERT_EQ(vision::SolveUnique(b).solutions, 2);
+        cases.push_back({"givens lost", Reading(b), "several solutions"});
+    }
+    {
+        Board b = puzzle;  // sixteen givens
+        for (size_t k = 16; k < givens.size(); ++k) b[givens[k]] = 0;
+        cases.push_back({"sixteen givens", Reading(b), "too few givens"});
+    }
+    cases.push_back({"a blank grid", Reading(Board{}), "too few givens"});
+    cases.push_back({"a printed solution", Reading(Parse(Solution())), "no solution"});
+    {
+        Board b = Parse(Solution());  // a filled-in page: more givens than any puzzle
+        for (int i = 0; i < 81; i += 3) b[i] = 0;
+        cases.push_back({"54 givens", Reading(b), "no solution"});
+    }
+    {
+        vision::CellProbabilities p = Reading(puzzle);  // too many unsure cells
+        for (int k = 0; k < 9; ++k) SetCell(p, givens[k], {{puzzle[givens[k]], 0.6f}, {0, 0.3f}});
+        cases.push_back({"nine unsure cells", p, "unreadable"});
+    }
+    {
+        vision::CellProbabilities p = Reading(puzzle);  // garbage from the reader
+        for (int k = 0; k < 10; ++k) p[givens[0]][k] = std::numeric_limits<float>::quiet_NaN();
+        for (int k = 0; k < 10; ++k) p[givens[1]][k] = -1.0f;
+        cases.push_back({"NaN and negative probabilities", p, "unreadable"});
+    }
+    {
+        vision::CellProbabilities p{};  // nothing read at all
+        cases.push_back({"all zero", p, "unreadable"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectNoClaim(vision::GuardBoard(c.reading), c.reason);
+    }
+}
+
+// Unsure cells whose likeliest class breaks the board are repaired from their
+// next-likeliest classes, a few changes at most.
+TEST(BoardGuard, UnsureCellsAreRepairedWithFewChanges) {
+    const Board puzzle = Parse(Puzzle());
+    const std::vector<int> givens = Givens(puzzle);
+    for (int changes = 1; changes <= 3; ++changes) {
+        SCOPED_TRACE(changes);
+        vision::CellProbabilities p = Reading(puzzle);
+        for (int k = 0; k < changes; ++k) {
+            const int cell = givens[3 * k];
+            const int wrong = puzzle[givens[3 * k + 1]];  // clashes with another given
+            SetCell(p, cell, {{wrong, 0.55f}, {puzzle[cell], 0.40f}});
+        }
+        const BoardClaim c = vision::GuardBoard(p);
+        ExpectClaim(c, Solution(), changes);
+        EXPECT_EQ(c.givens, puzzle);
+        EXPECT_NEAR(c.confidence[givens[0]], 0.40f, 1e-6);
+    }
+    // four such cells are more than few
+    vision::CellProbabilities p = Reading(puzzle);
+    for (int k = 0; k < 4; ++k)
+        SetCell(p, givens[3 * k], {{puzzle[givens[3 * k + 1]], 0.55f}, {puzzle[givens[3 * k]], 0.40f}});
+    EXPECT_FALSE(vision::GuardBoard(p).claimed);
+    // nor does an implausible alternative count
+    p = Reading(puzzle);
+    SetCell(p, givens[0], {{puzzle[givens[1]], 0.89f}, {puzzle[givens[0]], 0.02f}});
+    ExpectNoClaim(vision::GuardBoard(p), "no solution");
+}
+
+// An unsure cell whose every plausible reading keeps to the one solution
+// does not stop the claim; the likeliest reading stays the board read.
+TEST(BoardGuard, UnsureCellsThatAgreeKeepTheClaim) {
+    const Board puzzle = Parse(Puzzle());
+    const Board solution = Parse(Solution());
+    vision::CellProbabilities p = Reading(puzzle);
+    int empty = 0;
+    while (puzzle[empty]) ++empty;
+    SetCell(p, empty, {{0, 0.6f}, {solution[empty], 0.35f}});
+    const std::vector<int> givens = Givens(puzzle);
+    SetCell(p, givens[2], {{puzzle[givens[2]], 0.7f}, {0, 0.25f}});
+    const BoardClaim c = vision::GuardBoard(p);
+    ExpectClaim(c, Solution(), 0);
+    EXPECT_EQ(c.givens, puzzle);
+}
+
+// The fault the guard exists for: two plausible readings of one cell, each
+// with a unique solution of its own. Neither may be claimed, however the
+// probabilities lean.
+TEST(BoardGuard, TwoReadingsWithTwoSolutionsClaimNothing) {
+    // a puzzle, a given g and a digit d such that the puzzle with d at g
+    // has a unique solution other than the puzzle's
+    bool found = false;
+    const std::vector<std::string> puzzles = LoadPuzzleLines("medium.txt");
+    for (size_t i = 0; i < puzzles.size() && !found; ++i) {
+        const Board puzzle = Parse(puzzles[i]);
+        for (const int g : Givens(puzzle)) {
+            for (int d = 1; d <= 9 && !found; ++d) {
+                if (d == puzzle[g]) continue;
+                Board other = puzzle;
+                other[g] = static_cast<uint8_t>(d);
+                if (vision::SolveUnique(other).solutions != 1) continue;
+                found = true;
+                for (const float lean : {0.50f, 0.60f, 0.80f}) {
+                    SCOPED_TRACE(lean);
+                    vision::CellProbabilities p = Reading(puzzle);
+                    SetCell(p, g, {{puzzle[g], lean}, {d, 0.97f - lean}});
+                    ExpectNoClaim(vision::GuardBoard(p), "unreadable");
+                }
+            }
+            if (found) break;
+        }
+    }
+    ASSERT_TRUE(found);
+}
+
+TEST(BoardGuard, TheTurnReadMostConfidentlyIsClaimed) {
+    const Board puzzle = Parse(Puzzle());
+    std::vector<vision::CellProbabilities> turns(4);
+    for (int k = 0; k < 4; ++k) {
+        turns[k] = Reading(puzzle, 0.5f);  // the wrong turns read nothing surely
+        for (int cell = 0; cell < 81; ++cell) SetCell(turns[k], cell, {{(cell + k) % 10, 0.5f}});
+    }
+    turns[2] = Reading(puzzle);
+    BoardClaim c = vision::GuardTurns(turns);
+    ExpectClaim(c, Solution(), 0);
+    EXPECT_EQ(c.quarterTurns, 2);
+
+    // the same board claimed at two turns just as surely: the turn is unclear
+    turns[1] = Reading(puzzle);
+    c = vision::GuardTurns(turns);
+    ExpectNoClaim(c, "unreadable");
+    // a clearly less sure second claim leaves the first
+    turns[1] = Reading(puzzle, 0.92f);
+    c = vision::GuardTurns(turns);
+    ExpectClaim(c, Solution(), 0);
+    EXPECT_EQ(c.quarterTurns, 2);
+
+    // without a claim, the likeliest turn's reason
+    turns = {Reading(Board{}, 0.6f), Reading(Board{})};
+    c = vision::GuardTurns(turns);
+    ExpectNoClaim(c, "too few givens");
+    EXPECT_EQ(c.quarterTurns, 1);
+    ExpectNoClaim(vision::GuardTurns({}), "unreadable");
+}
+
+}  // namespace

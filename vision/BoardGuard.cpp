@@ -1,0 +1,203 @@
+#include "vision/BoardGuard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vision {
+namespace {
+
+// A probability as the guard trusts it: NaN and negatives count as nothing.
+float Clean(float p) { return p > 0.0f ? std::min(p, 1.0f) : 0.0f; }
+
+double LogOf(float p) { return std::log(std::max(static_cast<double>(p), 1e-9)); }
+
+struct Option {
+    uint8_t cls;
+    float p;
+};
+
+// An unsure cell and its plausible classes, likeliest first (at most three).
+struct Unsure {
+    int cell;
+    Option options[3];
+    int count;
+};
+
+// A combination of changes to the likeliest board: up to three cells moved
+// to one of their other options. score = log-likelihood relative to the
+// likeliest board.
+struct Change {
+    double score = 0;
+    int count = 0;
+    uint8_t unsure[3]{};
+    uint8_t option[3]{};
+};
+
+int CountGivens(const Board& b) {
+    int n = 0;
+    for (const uint8_t v : b) n += v != 0;
+    return n;
+}
+
+bool ConsistentWith(const Board& b, const Board& solution) {
+    for (int i = 0; i < 81; ++i)
+        if (b[i] && b[i] != solution[i]) return false;
+    return true;
+}
+
+void Enumerate(const std::vector<Unsure>& unsure, int from, int budget, Change current,
+               std::vector<Change>& out) {
+    out.push_back(current);
+    if (budget == 0) return;
+    for (int u = from; u < static_cast<int>(unsure.size()); ++u) {
+        for (int o = 1; o < unsure[u].count; ++o) {
+            Change next = current;
+            next.unsure[next.count] = static_cast<uint8_t>(u);
+            next.option[next.count] = static_cast<uint8_t>(o);
+            ++next.count;
+            next.score += LogOf(unsure[u].options[o].p) - LogOf(unsure[u].options[0].p);
+            Enumerate(unsure, u + 1, budget - 1, next, out);
+        }
+    }
+}
+
+const char* ReasonFor(int solutions) { return solutions == 0 ? "no solution" : "several solutions"; }
+
+}  // namespace
+
+BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings) {
+    BoardClaim claim;
+    // stage 1. the likeliest class of every cell; the unsure ones
+    std::vector<Unsure> unsure;
+    double logLikelihood = 0;
+    int hopefulGivens = 0;  // givens of the likeliest board plus unsure empties that may hold a digit
+    for (int cell = 0; cell < 81; ++cell) {
+        Option ranked[10];
+        for (int k = 0; k < 10; ++k) ranked[k] = {static_cast<uint8_t>(k), Clean(cells[cell][k])};
+        std::stable_sort(ranked, ranked + 10, [](const Option& a, const Option& b) { return a.p > b.p; });
+        claim.givens[cell] = ranked[0].cls;
+        claim.confidence[cell] = ranked[0].p;
+        logLikelihood += LogOf(ranked[0].p);
+        hopefulGivens += ranked[0].cls != 0;
+        if (ranked[0].p >= settings.sure) continue;
+        Unsure u{cell, {}, 0};
+        for (int k = 0; k < 3 && ranked[k].p >= settings.plausible && ranked[k].p > 0.0f; ++k)
+            u.options[u.count++] = ranked[k];
+        if (u.count == 0) return claim;  // nothing about this cell is plausible
+        if (ranked[0].cls == 0 && u.count > 1) ++hopefulGivens;
+        unsure.push_back(u);
+    }
+    claim.logLikelihood = logLikelihood;
+    if (static_cast<int>(unsure.size()) > settings.maxUnsure) return claim;
+
+    // stage 2. pages that are no puzzle
+    const int givens = CountGivens(claim.givens);
+    if (givens > settings.maxGivens) {
+        claim.reason = "no solution";
+        return claim;
+    }
+    if (hopefulGivens < settings.minGivens) {
+        claim.reason = "too few givens";
+        return claim;
+    }
+
+    // stage 3. the likeliest readings in turn, up to the change and solve
+    // budgets; every one that has a unique solution must have the same one
+    std::vector<Change> changes;
+    Enumerate(unsure, 0, std::max(0, std::min(settings.maxChanges, 3)), Change{}, changes);
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.score > b.score; });
+    const Board likeliest = claim.givens;
+    bool found = false, exhausted = false;
+    Board solution{}, chosen{};
+    const Change* chosenChange = nullptr;
+    int solves = 0;
+    for (const Change& change : changes) {
+        Board b = likeliest;
+        for (int k = 0; k < change.count; ++k) {
+            const Unsure& u = unsure[change.unsure[k]];
+            b[u.cell] = u.options[change.option[k]].cls;
+        }
+        const int n = CountGivens(b);
+        if (n < settings.minGivens || n > settings.maxGivens) {
+            if (change.count == 0) claim.reason = n < settings.minGivens ? "too few givens" : "no solution";
+            continue;
+        }
+        // a reading that keeps to the solution found cannot lead to another one
+        if (found && ConsistentWith(b, solution)) continue;
+        if (solves == settings.maxSolves) {
+            exhausted = true;
+            break;
+        }
+        ++solves;
+        const UniqueResult r = SolveUnique(b, settings.nodeLimit);
+        if (!r.complete) {
+            exhausted = true;
+            break;
+        }
+        if (change.count == 0) claim.reason = ReasonFor(r.solutions);
+        if (r.solutions != 1) continue;
+        if (!found) {
+            found = true;
+            solution = r.solution;
+            chosen = b;
+            chosenChange = &change;
+        } else if (r.solution != solution) {
+            claim.reason = "unreadable";  // two plausible readings, two answers
+            return claim;
+        }
+    }
+    if (!found) return claim;
+    if (exhausted) {
+        // readings left untried might lead elsewhere
+        claim.reason = "unreadable";
+        return claim;
+    }
+
+    // stage 4. the claim
+    claim.claimed = true;
+    claim.reason = "";
+    claim.givens = chosen;
+    claim.solution = solution;
+    claim.changes = chosenChange->count;
+    claim.logLikelihood = logLikelihood + chosenChange->score;
+    for (int k = 0; k < chosenChange->count; ++k) {
+        const Unsure& u = unsure[chosenChange->unsure[k]];
+        claim.confidence[u.cell] = u.options[chosenChange->option[k]].p;
+    }
+    return claim;
+}
+
+BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings) {
+    BoardClaim best, bestClaimed, secondClaimed;
+    bool anyClaim = false, twoClaims = false;
+    for (size_t k = 0; k < turns.size(); ++k) {
+        BoardClaim c = GuardBoard(turns[k], settings);
+        c.quarterTurns = static_cast<int>(k);
+        if (c.claimed) {
+            if (!anyClaim || c.logLikelihood > bestClaimed.logLikelihood) {
+                if (anyClaim) {
+                    secondClaimed = bestClaimed;
+                    twoClaims = true;
+                }
+                bestClaimed = c;
+            } else if (!twoClaims || c.logLikelihood > secondClaimed.logLikelihood) {
+                secondClaimed = c;
+                twoClaims = true;
+            }
+            anyClaim = true;
+        }
+        if (k == 0 || c.logLikelihood > best.logLikelihood) best = c;
+    }
+    if (!anyClaim) return best;
+    if (twoClaims && bestClaimed.logLikelihood - secondClaimed.logLikelihood < settings.turnMargin) {
+        // two turns each read into a solution: the page's turn is not clear
+        bestClaimed.claimed = false;
+        bestClaimed.reason = "unreadable";
+        bestClaimed.solution = {};
+    }
+    return bestClaimed;
+}
+
+}  // namespace vision

@@ -1,0 +1,54 @@
+// Decides what a reading of the cells may claim. A wrong solution painted in
+// with confidence is the worst outcome, so a claim needs a board that has
+// exactly one solution, every cell read with high confidence or settled by a
+// few changes among the plausible readings of the unsure ones, and no other
+// plausible reading that leads to a different solution.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "vision/CellProbabilities.h"
+#include "vision/UniqueSolver.h"
+
+namespace vision {
+
+struct GuardSettings {
+    float sure = 0.90f;        // a cell's likeliest class at least this probable is taken as read
+    float plausible = 0.03f;   // an unsure cell's other classes are tried from this probability on
+    int maxUnsure = 8;         // more unsure cells than this: "unreadable"
+    int maxChanges = 3;        // cells changed from their likeliest class, at most
+    int maxSolves = 64;        // solver calls per quarter turn, at most
+    int minGivens = 17;        // fewer givens never have one solution
+    int maxGivens = 45;        // more is a printed solution or a filled-in page, not a puzzle
+    int64_t nodeLimit = 20000; // search nodes per solve (real puzzles need under a thousand)
+    double turnMargin = 5.0;   // a claimed turn beats another claimed turn by this log-likelihood
+};
+
+struct BoardClaim {
+    bool claimed = false;
+    // "" when claimed, else "unreadable", "no solution", "several solutions"
+    // or "too few givens" (a page with more than maxGivens givens has nothing
+    // to solve: "no solution")
+    std::string reason = "unreadable";
+    int quarterTurns = 0;  // the turn the board was read at (index into the readings)
+    Board givens{};        // the board read: the claimed one when claimed, else the likeliest
+    Board solution{};      // when claimed
+    std::array<float, 81> confidence{};  // probability of each cell's class in givens
+    int changes = 0;       // cells whose class differs from the likeliest one
+    double logLikelihood = -1e300;  // of givens under the reading (natural log)
+};
+
+// One reading, cells in the puzzle's reading order.
+BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings = {});
+
+// The same page read at several quarter turns: turns[k] is the reading at k
+// counter-clockwise quarter turns. The claim is the turn read most
+// confidently into a unique solution; when two turns claim without a clear
+// margin, nothing is claimed. Without a claim, the likeliest turn's reading
+// and reason come back. No readings at all: "unreadable".
+BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings = {});
+
+}  // namespace vision
