@@ -8,6 +8,7 @@
 #include "../tests/vision/GuardBoards.h"
 #include "Puzzles.h"
 #include "vision/BoardGuard.h"
+#include "vision/BoardVotes.h"
 
 namespace {
 
@@ -38,5 +39,22 @@ void GuardFrame(benchmark::State& state, int unsureCells) {
 
 BENCHMARK_CAPTURE(GuardFrame, sure, 0)->Name("BM_BoardGuard/sure")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GuardFrame, repair, 3)->Name("BM_BoardGuard/repair3")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// One frame added to the votes of a page held steady: its own claim, the
+// frames' agreement over a full window and the claim from it.
+void VoteFrame(benchmark::State& state) {
+    const std::vector<vision::CellProbabilities> turns = FourTurns(0);
+    vision::BoardVotes votes;
+    for (int f = 0; f < 8; ++f) votes.Add(turns, f > 0);
+    int64_t claimed = 0;
+    for (auto _ : state) claimed += votes.Add(turns, true).agreed.claimed;
+    state.counters["claimed"] = benchmark::Counter(static_cast<double>(claimed) / state.iterations());
+}
+
+BENCHMARK(VoteFrame)->Name("BM_BoardVotes/steady")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

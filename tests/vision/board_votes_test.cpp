@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuardBoards.h"
+#include "Puzzles.h"
+#include "vision/BoardVotes.h"
+
+namespace {
+
+using guardtest::Parse;
+using guardtest::Reading;
+using guardtest::SetCell;
+using guardtest::Text;
+using vision::Board;
+using vision::CellProbabilities;
+
+struct Page {
+    Board puzzle;
+    std::string solution;
+};
+
+Page PageOf(size_t i) {
+    return {Parse(LoadPuzzleLines("medium.txt").at(i)), LoadPuzzleLines("medium.solutions.txt").at(i)};
+}
+
+std::vector<int> Givens(const Board& b) {
+    std::vector<int> cells;
+    for (int i = 0; i < 81; ++i)
+        if (b[i]) cells.push_back(i);
+    return cells;
+}
+
+// Four turns as a reader gives them: the page upright at turn 0, the other
+// turns read as nothing sure.
+std::vector<CellProbabilities> Turns(const CellProbabilities& upright) {
+    std::vector<CellProbabilities> turns(4);
+    for (int k = 1; k < 4; ++k)
+        for (int cell = 0; cell < 81; ++cell) SetCell(turns[k], cell, {{(cell + k) % 10, 0.4f}});
+    turns[0] = upright;
+    return turns;
+}
+
+std::string Agreed(const vision::VoteResult& r) { return r.agreed.claimed ? Text(r.agreed.solution) : ""; }
+
+TEST(BoardVotes, SureFramesAgreeFromTheSecondFrame) {
+    const Page a = PageOf(0);
+    vision::BoardVotes votes;
+    const auto turns = Turns(Reading(a.puzzle));
+    vision::VoteResult r = votes.Add(turns, false);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_TRUE(r.frame.claimed);
+    EXPECT_EQ(Agreed(r), "");
+    r = votes.Add(turns, true);
+    EXPECT_FALSE(r.restarted);
+    EXPECT_EQ(Agreed(r), a.solution);
+    EXPECT_EQ(r.agreed.quarterTurns, 0);
+    EXPECT_EQ(votes.Frames(), 2);
+}
+
+// A cell misread surely in one frame of several is outvoted: the claim holds
+// through it, though that frame alone claims nothing.
+TEST(BoardVotes, OneMisreadFrameIsOutvoted) {
+    const Page a = PageOf(0);
+    const std::vector<int> givens = Givens(a.puzzle);
+    vision::BoardVotes votes;
+    const auto good = Turns(Reading(a.puzzle));
+    Board wrong = a.puzzle;
+    wrong[givens[0]] = a.puzzle[givens[1]];
+    const auto bad = Turns(Reading(wrong));
+    const std::vector<const std::vector<CellProbabilities>*> frames = {&good, &good, &good, &bad, &good, &good};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const vision::VoteResult r = votes.Add(*frames[i], i > 0);
+        EXPECT_FALSE(r.restarted && i > 0) << i;
+        if (i >= 1) {
+            EXPECT_EQ(Agreed(r), a.solution) << i;
+        }
+        if (frames[i] == &bad) {
+            EXPECT_FALSE(r.frame.claimed);
+        }
+    }
+}
+
+// Frames that are each too unsure to claim, in different cells, agree on a
+// board that can be claimed.
+TEST(BoardVotes, UnsureFramesTogetherClaim) {
+    const Page a = PageOf(3);
+    const std::vector<int> givens = Givens(a.puzzle);
+    vision::BoardVotes votes;
+    std::string agreed;
+    for (int f = 0; f < 4; ++f) {
+        CellProbabilities p = Reading(a.puzzle);
+        for (int k = 0; k < 10; ++k) {
+            const int cell = givens[(10 * f + k) % givens.size()];
+            SetCell(p, cell, {{a.puzzle[cell], 0.5f}, {0, 0.45f}});
+        }
+        const vision::VoteResult r = votes.Add(Turns(p), f > 0);
+        EXPECT_FALSE(r.frame.claimed) << f;
+        EXPECT_EQ(r.frame.reason, "unreadable") << f;
+        agreed = Agreed(r);
+    }
+    EXPECT_EQ(agreed, a.solution);
+}
+
+// The fault votes must never show: the old page's solution over a new page.
+// The tracker follows the page through the switch (samePage stays true).
+TEST(BoardVotes, ANewPuzzleReplacesTheOldSolutionAtOnce) {
+    const Page a = PageOf(0), b = PageOf(1);
+    vision::BoardVotes votes;
+    for (int f = 0; f < 6; ++f) votes.Add(Turns(Reading(a.puzzle)), f > 0);
+    ASSERT_TRUE(votes.Agreed().claimed);
+    struct Case {
+        const char* what;
+        float sure;
+    };
+    for (const Case& c : {Case{"sure frames", 0.995f}, Case{"barely sure frames", 0.91f}}) {
+        SCOPED_TRACE(c.what);
+        vision::BoardVotes v;
+        for (int f = 0; f < 6; ++f) v.Add(Turns(Reading(a.puzzle)), f > 0);
+        for (int f = 0; f < 5; ++f) {
+            const vision::VoteResult r = v.Add(Turns(Reading(b.puzzle, c.sure)), true);
+            EXPECT_NE(Agreed(r), a.solution) << f;
+            if (f == 0) {
+                EXPECT_TRUE(r.restarted);
+            }
+            if (f >= 1) {
+                EXPECT_EQ(Agreed(r), b.solution) << f;
+            }
+        }
+    }
+}
+
+// The votes start over when the page was searched afresh, the reader's
+// turns change in number, or a frame holds no reading.
+TEST(BoardVotes, VotesStartOver) {
+    const Page a = PageOf(0);
+    const auto turns = Turns(Reading(a.puzzle));
+    vision::BoardVotes votes;
+    votes.Add(turns, false);
+    votes.Add(turns, true);
+    ASSERT_TRUE(votes.Agreed().claimed);
+    vision::VoteResult r = votes.Add(turns, false);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_FALSE(r.agreed.claimed);
+    EXPECT_EQ(votes.Frames(), 1);
+    votes.Add(turns, true);
+    r = votes.Add(std::span(turns).first(1), true);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_EQ(votes.Frames(), 1);
+    r = votes.Add({}, true);
+    EXPECT_TRUE(r.restarted);
+    EXPECT_FALSE(r.agreed.claimed);
+    EXPECT_EQ(votes.Frames(), 0);
+    votes.Add(turns, true);
+    votes.Reset();
+    EXPECT_EQ(votes.Frames(), 0);
+    EXPECT_FALSE(votes.Agreed().claimed);
+}
+
+// Only the latest frames vote: unreadable frames from before are forgotten.
+TEST(BoardVotes, OnlyTheWindowVotes) {
+    const Page a = PageOf(2);
+    vision::VoteSettings settings;
+    settings.window = 3;
+    vision::BoardVotes votes(settings);
+    std::vector<CellProbabilities> blank(4);  // nothing read at all
+    for (int f = 0; f < 5; ++f) votes.Add(blank, f > 0);
+    std::vector<std::string> agreed;
+    for (int f = 0; f < 4; ++f) agreed.push_back(Agreed(votes.Add(Turns(Reading(a.puzzle, 0.99f)), true)));
+    EXPECT_EQ(votes.Frames(), 3);
+    EXPECT_EQ(agreed.back(), a.solution);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Agreement over frames: the readings of the recent frames of one tracked
+// page are combined cell by cell (soft votes: a normalised geometric mean of
+// the frames' probabilities) and the guard decides on the combination. A cell misread in one frame is outvoted by the others, and a
+// board no single frame reads surely may still be read from several.
+//
+// A new page must never show the old page's solution: the votes start over
+// when the tracker lost the page, when the frame surely reads cells against
+// the votes (the page's givens changed), or when the frame alone claims a
+// solution other than the agreed one.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "vision/BoardGuard.h"
+#include "vision/CellProbabilities.h"
+
+namespace vision {
+
+struct VoteSettings {
+    int window = 6;        // frames voting, the latest ones
+    int minFrames = 2;     // frames of the same page before the votes claim
+    int changedCells = 3;  // cells surely read against the votes that mean a new page
+};
+
+struct VoteResult {
+    BoardClaim frame;   // this frame's own claim (Recent Solution)
+    BoardClaim agreed;  // the claim of the frames' votes (Final Solution)
+    bool restarted = false;  // the votes started over at this frame
+};
+
+class BoardVotes {
+public:
+    explicit BoardVotes(const VoteSettings& votes = {}, const GuardSettings& guard = {});
+
+    // One frame's readings at each quarter turn (turns[k]: k counter-clockwise
+    // quarter turns, the same picture order as the earlier frames of the page).
+    // samePage: the tracker followed the page from the previous frame.
+    VoteResult Add(std::span<const CellProbabilities> turns, bool samePage);
+
+    // Forgets every vote (no grid, or a page searched afresh).
+    void Reset();
+
+    int Frames() const { return static_cast<int>(frames_.size()); }
+    const BoardClaim& Agreed() const { return agreed_; }
+
+private:
+    bool ReadsAgainstVotes(std::span<const CellProbabilities> turns) const;
+
+    VoteSettings votes_;
+    GuardSettings guard_;
+    std::vector<std::vector<CellProbabilities>> frames_;  // log-probabilities, oldest first
+    std::vector<CellProbabilities> average_;               // per turn, the frames' agreement
+    BoardClaim agreed_;
+};
+
+}  // namespace vision
