@@ -1,6 +1,8 @@
 // Desk texture, light fall-off, blur and sensor noise for rendered scenes.
 #include "scene/SceneEffects.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -123,4 +125,36 @@ void AddSensorNoise(QImage& image, double sigma, uint32_t seed) {
                           clamp(qBlue(p) + table[(r >> 2 * kTableBits) & kMask]));
         }
     }
+}
+
+void AddGlare(QImage& image, double strength, uint32_t seed) {
+    strength = std::clamp(strength, 0.0, 1.0);
+    const int w = image.width(), h = image.height();
+    if (strength == 0 || w <= 0 || h <= 0) return;
+    std::mt19937 rng(seed * 2654435761u + 91);
+    std::uniform_real_distribution<double> place(0.3, 0.7);
+    const double cx = place(rng) * w, cy = place(rng) * h;
+    // An ellipse a little wider than tall, as a lamp's reflection on a curved page.
+    const double rx = 0.22 * std::max(w, h), ry = 0.15 * std::max(w, h);
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = Row(image, y);
+        const double dy = (y - cy) / ry;
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - cx) / rx;
+            const double k = strength * std::exp(-(dx * dx + dy * dy));
+            if (k < 1e-3) continue;
+            const QRgb p = row[x];
+            row[x] = qRgb(Clamp8(qRed(p) + (255 - qRed(p)) * k), Clamp8(qGreen(p) + (255 - qGreen(p)) * k),
+                          Clamp8(qBlue(p) + (255 - qBlue(p)) * k));
+        }
+    }
+}
+
+QImage JpegRoundTrip(const QImage& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG", std::clamp(quality, 1, 100))) return image;
+    QImage decoded;
+    if (!decoded.loadFromData(bytes, "JPEG")) return image;
+    return decoded.convertToFormat(QImage::Format_RGB32);
 }

@@ -14,3 +14,9 @@ void DarkenTowardsCorner(QImage& image, double strength);
 void GaussianBlur(QImage& image, double radius);
 // Independent Gaussian noise of the given standard deviation on every channel.
 void AddSensorNoise(QImage& image, double sigma, uint32_t seed);
+// A soft reflection: towards a seeded spot the picture fades to white, by up
+// to `strength` (0..1) of the way, over about a third of the picture.
+void AddGlare(QImage& image, double strength, uint32_t seed);
+// The picture encoded as a JPEG of the given quality (1..100) with Qt's
+// encoder and decoded again; the picture itself if that fails.
+QImage JpegRoundTrip(const QImage& image, int quality);

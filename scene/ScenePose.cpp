@@ -23,6 +23,32 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 }  // namespace
 
+QPointF PageToPicture(const SceneOptions& o, double side, QPointF page) {
+    double x = page.x(), y = page.y(), z = 0;
+    const double arc = Radians(o.bendDegrees);
+    if (arc != 0 && side > 0) {
+        const double r = side / std::abs(arc);
+        double& along = o.bendAboutRows ? y : x;
+        constexpr double kLimit = 80 * std::numbers::pi / 180;
+        const double u = along / r, cu = std::clamp(u, -kLimit, kLimit);
+        // On the cylinder up to the limit, then along its tangent.
+        const double beyond = (u - cu) * r;
+        const double depth = r * (1 - std::cos(cu)) + beyond * std::sin(cu);
+        along = r * std::sin(cu) + beyond * std::cos(cu);
+        z = arc > 0 ? depth : -depth;
+    }
+    const double t = Radians(o.rotationDegrees);
+    const double tx = std::cos(t) * x + std::sin(t) * y, ty = -std::sin(t) * x + std::cos(t) * y;
+    const double a = Radians(o.tiltX), b = Radians(o.tiltY);
+    const double x1 = std::cos(a) * tx + std::sin(a) * z, z1 = -std::sin(a) * tx + std::cos(a) * z;
+    const double X = x1, Y = std::cos(b) * ty - std::sin(b) * z1, Z = std::sin(b) * ty + std::cos(b) * z1;
+    const double f = 1.2 * std::max(o.width, o.height);
+    const double cx = o.width / 2.0 + o.offsetX * o.width;
+    const double cy = o.height / 2.0 - o.offsetY * o.height;
+    const double w = std::max(f + Z, 1e-3 * f);
+    return {cx + f * X / w, cy + f * Y / w};
+}
+
 QTransform ScenePoseTransform(const SceneOptions& o) {
     // In-plane turn, counter-clockwise on screen (y points down).
     const double t = Radians(o.rotationDegrees);

@@ -11,3 +11,9 @@
 // the camera's vertical and horizontal axes, seen through a pinhole whose focal
 // length keeps the scale at the grid's centre, and moved by the offset.
 QTransform ScenePoseTransform(const SceneOptions& options);
+
+// A page point through the same turn, tilt and pinhole as ScenePoseTransform,
+// with the page first curled round its cylinder (SceneOptions::bendDegrees,
+// grid side `side`). Far from the grid, beyond 80 degrees round the cylinder,
+// the page leaves it along the tangent rather than curling behind.
+QPointF PageToPicture(const SceneOptions& options, double side, QPointF page);
