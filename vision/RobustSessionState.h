@@ -1,9 +1,16 @@
 // What a robust session keeps from frame to frame.
 #pragma once
 
+#include <optional>
+
+#include "vision/Lattice.h"
+
 namespace vision {
 
 struct RobustSessionState {
+    // The last frame's lattice in the picture's order; empty when that frame
+    // found no grid. What the crossing sweeps and tests measure.
+    std::optional<Lattice> lattice;
 };
 
 }  // namespace vision
