@@ -1,0 +1,126 @@
+// One frame path for every robust scene test and sweep.
+#include "RobustSceneRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "vision/RobustEngine.h"
+#include "vision/RobustSessionState.h"
+
+namespace {
+
+struct Result {
+    bool gridFound = false;
+    bool solved = false;
+    std::string givens, solution, reason;
+    std::optional<vision::Lattice> lattice;
+};
+
+// The engine's entry for a frame.
+Result RunFrame(Frame& frame, vision::RobustSession& session) {
+    const vision::RobustOutcome out = vision::RunRobustFrame(frame.View(), vision::RobustDisplay{}, session);
+    Result r;
+    r.gridFound = out.gridFound;
+    r.solved = out.solved;
+    r.givens = out.givens;
+    r.solution = out.solution;
+    r.reason = out.reason;
+    r.lattice = session.State().lattice;
+    return r;
+}
+
+double Distance(cv::Point2f a, cv::Point2f b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Mean distance from crossing i to its neighbours along both lines.
+double LocalCell(const vision::Lattice& l, int i) {
+    const int r = i / 10, c = i % 10;
+    double sum = 0;
+    int n = 0;
+    for (auto [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const int rr = r + dr, cc = c + dc;
+        if (rr < 0 || rr > 9 || cc < 0 || cc > 9) continue;
+        sum += Distance(l.points[i], l.points[10 * rr + cc]);
+        ++n;
+    }
+    return n ? sum / n : 0;
+}
+
+}  // namespace
+
+vision::Lattice DrawnLattice(const RenderedScene& s) {
+    vision::Lattice l;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const ScenePoint p = s.corners[10 * (9 - r) + c];  // scene rows count from the page's bottom
+            l.points[10 * r + c] = cv::Point2f(static_cast<float>(p.x), static_cast<float>(s.height - 1 - p.y));
+        }
+    return l;
+}
+
+RobustVerdict RunRobustScene(const SceneOptions& options, const std::string& solution, int frames) {
+    RobustVerdict v;
+    const RenderedScene scene = RenderPuzzleScene(options);
+    if (scene.pixels.empty()) return v;
+    vision::RobustSession session;
+    Result last;
+    for (int i = 0; i < std::max(1, frames); ++i) {
+        Frame frame = scene;
+        last = RunFrame(frame, session);
+    }
+    v.gridFound = last.gridFound;
+    v.claimed = last.solved;
+    v.right = v.claimed && !solution.empty() && last.solution == solution;
+    v.wrong = v.claimed && !v.right;
+    v.givens = last.givens;
+    v.reason = last.reason;
+    v.latticeGiven = last.lattice.has_value();
+    if (last.lattice) {
+        const vision::Lattice drawn = DrawnLattice(scene);
+        for (int k = 0; k < 4; ++k) {
+            const vision::Lattice turned = vision::RotateLattice(drawn, k);
+            double worst = 0, share = 0;
+            for (int i = 0; i < 100; ++i) {
+                const double d = Distance(last.lattice->points[i], turned.points[i]);
+                worst = std::max(worst, d);
+                share = std::max(share, d / std::max(2.0, 0.08 * LocalCell(turned, i)));
+            }
+            if (share < v.worstShare) {
+                v.worstShare = share;
+                v.worstCrossing = worst;
+            }
+        }
+        v.crossingsRight = v.worstShare <= 1;
+    }
+    return v;
+}
+
+std::string DescribeScene(const SceneOptions& o) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%dx%d grid %.0f%% turn %.1f tilt %.1f/%.1f", o.width, o.height, 100 * o.gridFraction,
+                  o.rotationDegrees, o.tiltX, o.tiltY);
+    std::string s = buf;
+    auto add = [&s](bool on, const char* fmt, double v = 0) {
+        if (!on) return;
+        char b[96];
+        std::snprintf(b, sizeof b, fmt, v);
+        s += ' ';
+        s += b;
+    };
+    add(o.bendDegrees != 0, o.bendAboutRows ? "bend(rows) %.0f" : "bend %.0f", o.bendDegrees);
+    add(o.blur > 0, "blur %.1f", o.blur);
+    add(o.noise > 2, "noise %.1f", o.noise);
+    add(o.jpegQuality > 0, "jpeg %.0f", o.jpegQuality);
+    add(o.unevenLight > 0, "light %.2f", o.unevenLight);
+    add(o.glare > 0, "glare %.2f", o.glare);
+    add(o.onDesk, "desk margin %.2f", o.paperMargin);
+    add(o.neighbourText, "text");
+    add(o.neighbourPuzzles > 0, "neighbours %.0f", o.neighbourPuzzles);
+    add(o.boxShade >= 0, "shaded");
+    add(o.thinLineInk >= 0, "grey lines");
+    add(o.givenInk >= 0, "coloured givens");
+    add(o.pencilCells > 0, "pencil %.0f", o.pencilCells);
+    add(o.patchCells > 0, "patches %.0f", o.patchCells);
+    s += " face " + SceneFaceName(o);
+    return s;
+}

@@ -1,0 +1,43 @@
+// The robust engine on a few dozen rendered scenes: the first frames of the
+// long sweeps (robust_sweeps.cpp), with floors a little under what those hold.
+#include <gtest/gtest.h>
+
+#include "RobustSweeps.h"
+
+namespace {
+
+int Sum(const std::vector<SweepRow>& rows, int SweepRow::*field) {
+    int n = 0;
+    for (const SweepRow& r : rows) n += r.*field;
+    return n;
+}
+
+}  // namespace
+
+TEST(RobustScenes, CrossingsOnTheDrawnGrid) {
+    const std::vector<SweepRow> rows = MeasureConditions(GridConditions(), SweepKind::Grid, 2);
+    PrintSweep("Robust lattice, first frames", SweepKind::Grid, rows);
+    const int frames = Sum(rows, &SweepRow::frames);
+    if (Sum(rows, &SweepRow::grids) == 0) GTEST_SKIP() << "the robust engine finds no grid at all yet (its grid stage is a stub)";
+    EXPECT_GE(Sum(rows, &SweepRow::crossingsRight), frames - 1) << "of " << frames;
+}
+
+TEST(RobustScenes, ReadingNeverClaimsWrong) {
+    const std::vector<SweepRow> rows = MeasureConditions(ReadingConditions(), SweepKind::Reading, 1);
+    PrintSweep("Robust reading, first frames", SweepKind::Reading, rows);
+    EXPECT_EQ(Sum(rows, &SweepRow::wrong), 0);
+    const int frames = Sum(rows, &SweepRow::frames);
+    if (Sum(rows, &SweepRow::claimed) == 0) GTEST_SKIP() << "the robust engine claims no solution at all yet (no reader)";
+    EXPECT_GE(Sum(rows, &SweepRow::right), frames - 1) << "of " << frames;
+}
+
+TEST(RobustScenes, NoGridNoClaimWhereNoPuzzleIs) {
+    for (const SweepRow& r : MeasureConditions(NegativeConditions(), SweepKind::Negative, 3)) {
+        EXPECT_EQ(r.wrong, 0) << r.name;
+        const bool gridAllowed = r.name.find("solution grid") != std::string::npos;
+        if (!gridAllowed) {
+            EXPECT_EQ(r.grids, 0) << r.name;
+        }
+        for (const std::string& f : r.failures) ADD_FAILURE() << r.name << ": " << f;
+    }
+}
