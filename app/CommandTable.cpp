@@ -2,6 +2,8 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
@@ -89,8 +91,31 @@ void CCommandTable::WatchMenu(QMenu* menu) {
 }
 
 void CCommandTable::BindKey(const QKeySequence& key, unsigned id, QWidget* window) {
+    const QKeyCombination combination = key[0];
+    if (key.count() == 1 && combination.keyboardModifiers().testFlag(Qt::KeypadModifier)) {
+        if (keypadKeys_.empty()) qApp->installEventFilter(this);
+        keypadKeys_.push_back({static_cast<int>(combination.key()), combination.keyboardModifiers(), id, window});
+        connect(window, &QObject::destroyed, this, [this, window] {
+            std::erase_if(keypadKeys_, [window](const KeypadBinding& b) { return b.window == window; });
+        });
+        return;
+    }
     auto* shortcut = new QShortcut(key, window);
     shortcut->setContext(Qt::WindowShortcut);
     shortcut->setAutoRepeat(true);
     connect(shortcut, &QShortcut::activated, this, [this, id] { Execute(id); });
+}
+
+bool CCommandTable::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    for (const KeypadBinding& binding : keypadKeys_) {
+        // As a window's shortcut: only while that window is the active one.
+        if (binding.window != window || !window->isActiveWindow()) continue;
+        if (key->key() != binding.key || key->modifiers() != binding.modifiers) continue;
+        Execute(binding.id);
+        return true;
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QAction;
 class QKeySequence;
@@ -65,7 +66,20 @@ public:
     // first and carries the command out only when it is enabled.
     void BindKey(const QKeySequence& key, unsigned id, QWidget* window);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Keypad keys are matched here, not by QShortcut: on X11 Qt's shortcut
+    // map loses the keypad flag and never matches them.
+    struct KeypadBinding {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        unsigned id;
+        QWidget* window;
+    };
+    std::vector<KeypadBinding> keypadKeys_;
+
     struct Entry {
         Handler handler;
         UpdateHandler update;

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "app/CamlarkApp.h"
 #include "app/CamlarkView.h"
@@ -60,6 +62,47 @@ bool HasDisplay() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// Qt aborts when its platform plugin cannot open the display, after several
+// lines of its own. While the application object is built, messages are held
+// back; a fatal one becomes a single line and exit status 1.
+QtMessageHandler g_previousHandler = nullptr;
+QList<std::pair<QtMsgType, QString>> g_heldMessages;
+
+void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        g_heldMessages.append({type, message});
+        return;
+    }
+    // The plugin's first warning says what failed ("could not connect to
+    // display :5"); the fatal text only that no plugin could be started.
+    QString reason = message.section(QLatin1Char('\n'), 0, 0);
+    for (const auto& [heldType, held] : g_heldMessages)
+        if (heldType == QtWarningMsg || heldType == QtCriticalMsg) {
+            reason = held.section(QLatin1Char('\n'), 0, 0);
+            break;
+        }
+    const QByteArray display = qgetenv("DISPLAY");
+    std::fprintf(stderr, "ninelight: cannot open the display%s%s (%s); ninelight-solve works without one\n",
+                 display.isEmpty() ? "" : " ", display.constData(), qPrintable(reason.trimmed()));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void HoldMessagesWhileStarting() { g_previousHandler = qInstallMessageHandler(HoldMessage); }
+
+void ReleaseHeldMessages() {
+    qInstallMessageHandler(g_previousHandler);
+    const auto held = std::exchange(g_heldMessages, {});
+    for (const auto& [type, message] : held) {
+        switch (type) {
+            case QtDebugMsg: qDebug("%s", qPrintable(message)); break;
+            case QtInfoMsg: qInfo("%s", qPrintable(message)); break;
+            case QtWarningMsg: qWarning("%s", qPrintable(message)); break;
+            default: qCritical("%s", qPrintable(message)); break;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +116,9 @@ int main(int argc, char** argv) {
                              "ninelight-solve works without one\n");
         return 1;
     }
+    HoldMessagesWhileStarting();
     QApplication application(argc, argv);
+    ReleaseHeldMessages();
     Describe(application);
     QGuiApplication::setDesktopFileName(QStringLiteral("ninelight"));
     const Arguments arguments = ParseArguments(application);

@@ -1,5 +1,6 @@
 // The application's command line: --help and --version without a display,
 // and clear errors for a bad camera, a bad option or a missing document.
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -57,6 +58,39 @@ TEST(CommandLine, ErrorsSayWhatIsWrong) {
         ProgramRun run = Start(c.arguments, c.display);
         EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    }
+}
+
+// A display that is named but cannot be opened: one line and status 1, not
+// Qt's abort with its plugin advice.
+TEST(CommandLine, DisplayThatCannotBeOpenedGivesOneLine) {
+    int number = 64000;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) ++number;
+    const struct {
+        const char* variable;
+        QString value;
+        const char* says;
+    } cases[] = {
+        {"DISPLAY", QStringLiteral(":%1").arg(number), "cannot open the display"},
+        {"QT_QPA_PLATFORM", QStringLiteral("no-such-platform"), "no-such-platform"},
+    };
+    for (const auto& c : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert(c.variable, c.value);
+        QTemporaryDir home;
+        env.insert("XDG_CONFIG_HOME", home.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(NINELIGHT_APP_PROGRAM), {"--camera", "demo"});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.variable;
+        EXPECT_EQ(process.exitCode(), 1) << c.variable;
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 0) << err.toStdString();
     }
 }
 
