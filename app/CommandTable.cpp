@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QWidget>
 
 #include "app/StringTable.h"
@@ -91,29 +90,26 @@ void CCommandTable::WatchMenu(QMenu* menu) {
 }
 
 void CCommandTable::BindKey(const QKeySequence& key, unsigned id, QWidget* window) {
-    const QKeyCombination combination = key[0];
-    if (key.count() == 1 && combination.keyboardModifiers().testFlag(Qt::KeypadModifier)) {
-        if (keypadKeys_.empty()) qApp->installEventFilter(this);
-        keypadKeys_.push_back({static_cast<int>(combination.key()), combination.keyboardModifiers(), id, window});
-        connect(window, &QObject::destroyed, this, [this, window] {
-            std::erase_if(keypadKeys_, [window](const KeypadBinding& b) { return b.window == window; });
-        });
-        return;
-    }
-    auto* shortcut = new QShortcut(key, window);
-    shortcut->setContext(Qt::WindowShortcut);
-    shortcut->setAutoRepeat(true);
-    connect(shortcut, &QShortcut::activated, this, [this, id] { Execute(id); });
+    if (key.isEmpty() || !window) return;
+    if (keys_.empty()) qApp->installEventFilter(this);
+    keys_.push_back({key[0], id, window});
+    connect(window, &QObject::destroyed, this, [this, window] {
+        std::erase_if(keys_, [window](const KeyBinding& b) { return b.window == window; });
+    });
 }
 
 bool CCommandTable::eventFilter(QObject* watched, QEvent* event) {
+    // A key press reaches the window through its QWindow first, then each
+    // widget; only a widget's counts.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
+    auto* press = static_cast<QKeyEvent*>(event);
     QWidget* window = static_cast<QWidget*>(watched)->window();
-    for (const KeypadBinding& binding : keypadKeys_) {
-        // As a window's shortcut: only while that window is the active one.
-        if (binding.window != window || !window->isActiveWindow()) continue;
-        if (key->key() != binding.key || key->modifiers() != binding.modifiers) continue;
+    const QKeyCombination pressed(press->modifiers(), Qt::Key(press->key()));
+    for (const KeyBinding& binding : keys_) {
+        // As a window's shortcut: only while that window is the active one
+        // and takes input (the start-up's progress dialog disables it).
+        if (binding.window != window || !window->isActiveWindow() || !window->isEnabled() || binding.key != pressed)
+            continue;
         Execute(binding.id);
         return true;
     }

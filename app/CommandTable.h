@@ -2,6 +2,7 @@
 // update handler that enables it and sets its check mark, over QActions.
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -63,22 +64,23 @@ public:
     void WatchMenu(QMenu* menu);
 
     // An accelerator of `window`: the key runs the command's update handler
-    // first and carries the command out only when it is enabled.
+    // first and carries the command out only when it is enabled. Only the
+    // first key of a sequence counts.
     void BindKey(const QKeySequence& key, unsigned id, QWidget* window);
 
 protected:
+    // Accelerators are matched here on the key presses of their window, not
+    // by QShortcut: under X11 Qt's shortcut map never matches the keypad's
+    // keys and misses the first key after the window is activated.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Keypad keys are matched here, not by QShortcut: on X11 Qt's shortcut
-    // map loses the keypad flag and never matches them.
-    struct KeypadBinding {
-        int key;
-        Qt::KeyboardModifiers modifiers;
+    struct KeyBinding {
+        QKeyCombination key;
         unsigned id;
         QWidget* window;
     };
-    std::vector<KeypadBinding> keypadKeys_;
+    std::vector<KeyBinding> keys_;
 
     struct Entry {
         Handler handler;
