@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AppSession.h"
-#include "scene/FrameImage.h"
+#include "imageio/FrameImage.h"
 #include "scene/PuzzleScene.h"
 
 namespace {
