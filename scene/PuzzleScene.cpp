@@ -9,6 +9,7 @@
 #include <random>
 
 #include "imageio/FrameImage.h"
+#include "scene/DeskClutter.h"
 #include "scene/DigitShapes.h"
 #include "scene/OtherPrints.h"
 #include "scene/PageSurface.h"
@@ -152,10 +153,12 @@ RenderedScene RenderPuzzleScene(const SceneOptions& o) {
     if (image.isNull()) return scene;
 
     const bool desk = o.onDesk || o.print == ScenePrint::BareDesk;
-    if (desk)
+    if (desk) {
         PaintDeskTexture(image, o.seed);
-    else
+        PaintDeskClutter(image, o.deskClutter, o.seed);
+    } else {
         image.fill(kPaper);  // close up: the paper fills the picture
+    }
 
     const QTransform pose = ScenePoseTransform(o);
     const double side = o.gridFraction * o.height;

@@ -43,6 +43,7 @@ struct SceneOptions {
     double unevenLight = 0;            // 0..1: darkening towards one corner
     uint32_t seed = 1;                 // noise seed (also the desk's texture)
     double paperMargin = 0.25;         // on a desk: paper beyond the grid, share of the grid side
+    int deskClutter = 0;               // on a desk: other sheets, ruled or with a table, pens, a phone
 
     ScenePrint print = ScenePrint::Sudoku;
     // The page curls round a cylinder whose axis is the page's vertical (or,

@@ -114,6 +114,7 @@ std::string DescribeScene(const SceneOptions& o) {
     add(o.unevenLight > 0, "light %.2f", o.unevenLight);
     add(o.glare > 0, "glare %.2f", o.glare);
     add(o.onDesk, "desk margin %.2f", o.paperMargin);
+    add(o.deskClutter > 0, "clutter %.0f", o.deskClutter);
     add(o.neighbourText, "text");
     add(o.neighbourPuzzles > 0, "neighbours %.0f", o.neighbourPuzzles);
     add(o.boxShade >= 0, "shaded");

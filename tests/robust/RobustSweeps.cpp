@@ -95,8 +95,9 @@ std::vector<SweepCondition> GridConditions() {
                      o.unevenLight = U(r, 0.2, 0.7);
                      if (r() % 2) o.glare = U(r, 0.3, 0.7);
                  }});
-    c.push_back({"on a desk", [](SceneOptions& o, std::mt19937& r) {
+    c.push_back({"on a desk, clutter", [](SceneOptions& o, std::mt19937& r) {
                      o.onDesk = true, o.gridFraction = U(r, 0.3, 0.6), o.paperMargin = U(r, 0.05, 0.4);
+                     o.deskClutter = static_cast<int>(r() % 6);
                      o.rotationDegrees = U(r, -20, 20);
                  }});
     c.push_back({"neighbouring print", [](SceneOptions& o, std::mt19937& r) {
@@ -194,6 +195,7 @@ std::vector<SweepCondition> NegativeConditions() {
         return [p](SceneOptions& o, std::mt19937& r) {
             o.print = p;
             if (r() % 3 == 0) o.onDesk = true, o.gridFraction = U(r, 0.4, 0.6);
+            if (o.onDesk || p == ScenePrint::BareDesk) o.deskClutter = static_cast<int>(r() % 5);
             if (r() % 3 == 0) o.neighbourText = true;
             if (r() % 4 == 0) Size(o, 1280, 720);
             o.rotationDegrees = U(r, -20, 20);

@@ -180,22 +180,26 @@ TEST(PageVariants, TypefaceVariantsResolveToInstalledFaces) {
 // Surroundings and other prints put ink where they belong and leave the
 // puzzle's cells as they were.
 TEST(PageVariants, SurroundingsLeaveThePuzzleAlone) {
-    SceneOptions o = Options();
-    o.gridFraction = 0.5;
-    const RenderedScene plain = RenderPuzzleScene(o);
-    o.neighbourText = true;
-    o.neighbourPuzzles = 2;
-    const RenderedScene busy = RenderPuzzleScene(o);
-    for (int row = 0; row < 9; ++row)
-        for (int col = 0; col < 9; ++col) {
-            std::vector<int> a, b;
-            ForCellSamples(busy, row, col, 0.15, 0.85, [&](Bgr p) { a.push_back(p.Luma()); });
-            ForCellSamples(plain, row, col, 0.15, 0.85, [&](Bgr p) { b.push_back(p.Luma()); });
-            EXPECT_EQ(a, b) << "cell " << row << "," << col;
-        }
-    int changed = 0;
-    for (size_t i = 0; i < busy.pixels.size(); ++i) changed += busy.pixels[i] != plain.pixels[i];
-    EXPECT_GT(changed, 10000);
+    for (bool desk : {false, true}) {
+        SceneOptions o = Options();
+        o.gridFraction = 0.5;
+        o.onDesk = desk;
+        const RenderedScene plain = RenderPuzzleScene(o);
+        o.neighbourText = !desk;
+        o.neighbourPuzzles = desk ? 0 : 2;
+        o.deskClutter = desk ? 6 : 0;  // under the page
+        const RenderedScene busy = RenderPuzzleScene(o);
+        for (int row = 0; row < 9; ++row)
+            for (int col = 0; col < 9; ++col) {
+                std::vector<int> a, b;
+                ForCellSamples(busy, row, col, 0.15, 0.85, [&](Bgr p) { a.push_back(p.Luma()); });
+                ForCellSamples(plain, row, col, 0.15, 0.85, [&](Bgr p) { b.push_back(p.Luma()); });
+                EXPECT_EQ(a, b) << "cell " << row << "," << col;
+            }
+        int changed = 0;
+        for (size_t i = 0; i < busy.pixels.size(); ++i) changed += busy.pixels[i] != plain.pixels[i];
+        EXPECT_GT(changed, 10000) << "desk " << desk;
+    }
 }
 
 TEST(PageVariants, OtherPrintsDrawInkAndNoSudokuIsDrawn) {
