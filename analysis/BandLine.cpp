@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/FrameAnalyzer.h"
+#include "analysis/AnalysisFrame.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/LineCoordinates.h"
 #include "analysis/Trig.h"
@@ -194,7 +194,7 @@ private:
 
 }  // namespace
 
-bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span, int32_t tFrom, int32_t tTo,
+bool CAnalysisFrame::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span, int32_t tFrom, int32_t tTo,
                                   int32_t tolerance, int32_t vertical, HoughLine& result) {
     const double c = CosDeg(angle);
     const double s = SinDeg(angle);
@@ -310,7 +310,7 @@ bool CFrameAnalyzer::FindBandLine(int32_t rhoStart, int32_t angle, int32_t span,
     return true;
 }
 
-void CFrameAnalyzer::DrawRectangleOutline(const HoughLine& left, const HoughLine& high, const HoughLine& right,
+void CAnalysisFrame::DrawRectangleOutline(const HoughLine& left, const HoughLine& high, const HoughLine& right,
                                           const HoughLine& low, FramePoint highLeft, FramePoint highRight,
                                           FramePoint lowLeft, FramePoint lowRight, uint32_t colour) {
     auto verticalPoint = [&](int32_t y, int32_t x) {

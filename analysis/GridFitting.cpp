@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/FrameAnalyzer.h"
+#include "analysis/AnalysisFrame.h"
 #include "analysis/Trig.h"
 
 namespace {
@@ -83,7 +83,7 @@ void SegmentPoints(int32_t first, int32_t last, int32_t a0, int32_t a1, int32_t 
 
 }  // namespace
 
-bool CFrameAnalyzer::FitGrid(const WhiteRectangle& rect) {
+bool CAnalysisFrame::FitGrid(const WhiteRectangle& rect) {
     const int32_t a = rect.left.angle;
     const FramePoint lowLeft = rect.lowLeft;
     const FramePoint lowRight = rect.lowRight;

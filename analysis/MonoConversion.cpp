@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-#include "analysis/FrameAnalyzer.h"
+#include "analysis/AnalysisFrame.h"
 #include "analysis/WideVectors.h"
 
 // The threshold is computed from sliding column and row sums instead of a
@@ -212,7 +212,7 @@ void PaintOverlay(uint8_t* frame, const uint8_t* mono, size_t pixels, bool black
 
 }  // namespace
 
-void CFrameAnalyzer::BuildIntegralImage(uint32_t* A) {
+void CAnalysisFrame::BuildIntegralImage(uint32_t* A) {
     const int32_t w = width;
     if (w <= 0 || height <= 0) return;  // an empty table has no first row or column to read
     for (int32_t y = 1; y < height; ++y) A[y * w] += A[(y - 1) * w];
@@ -224,7 +224,7 @@ void CFrameAnalyzer::BuildIntegralImage(uint32_t* A) {
     }
 }
 
-void CFrameAnalyzer::ConvertToMono() {
+void CAnalysisFrame::ConvertToMono() {
     if (monoImage == nullptr || width <= 0 || height <= 0) return;
     if (bitsPerPixel != 24 && bitsPerPixel != 32) return;  // nothing to threshold, PutPixel paints nothing
     const int32_t bytesPerPixel = bitsPerPixel / 8;

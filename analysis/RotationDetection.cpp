@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/FrameAnalyzer.h"
+#include "analysis/AnalysisFrame.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/Trig.h"
 
@@ -43,7 +43,7 @@ struct AngleTable {
 
 }  // namespace
 
-bool CFrameAnalyzer::DetectRotation(RotationResult& result) {
+bool CAnalysisFrame::DetectRotation(RotationResult& result) {
     // The accumulator's geometry, from the same formula.
     const int32_t rows = HoughRows(width, height);
     const int32_t rowMin = rows / 7;

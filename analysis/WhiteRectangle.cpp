@@ -9,11 +9,10 @@
 #include <new>
 
 
-#include "analysis/FrameAnalyzer.h"
+#include "analysis/AnalysisFrame.h"
 #include "analysis/LineCoordinates.h"
 #include "analysis/Trig.h"
 #include "analysis/WideVectors.h"
-#include "solver/SolutionHistory.h"
 
 // The strip scans spend their time on two things per sample: the quotient
 // that places it and the 3 x 3 dark test. The quotients of a whole strip are
@@ -96,7 +95,7 @@ NINELIGHT_WIDE_VECTORS void DarkRow(const uint8_t* __restrict below, const uint8
 // call, 1 for a dark sample, 0 elsewhere and on the frame's border.
 class DarkMap {
 public:
-    explicit DarkMap(const CFrameAnalyzer& analyzer) : width(static_cast<size_t>(analyzer.width)) {
+    explicit DarkMap(const CAnalysisFrame& analyzer) : width(static_cast<size_t>(analyzer.width)) {
         const int32_t w = analyzer.width;
         const int32_t h = analyzer.height;
         if (w < 3 || h < 3) return;
@@ -172,7 +171,7 @@ int32_t LongestRun(int32_t first, int32_t last, DarkAt darkAt) {
 
 // The four strips and their corners. False when a side has no white run, or
 // when the work arrays cannot be allocated.
-bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) {
+bool FindWhiteRectangle(CAnalysisFrame& a, int32_t angle, WhiteRectangle& rect) {
     const int32_t width = a.width;
     const int32_t height = a.height;
     const int32_t rhoOffset = a.rhoOffset;
@@ -302,12 +301,11 @@ bool FindWhiteRectangle(CFrameAnalyzer& a, int32_t angle, WhiteRectangle& rect) 
 }
 
 }  // namespace
-bool CFrameAnalyzer::LocateGrid(int32_t a) {
+bool CAnalysisFrame::FindGrid(int32_t a) {
     // A side without any white run has no strip: the frame is rejected like
     // any other.
     WhiteRectangle rect;
     if (!FindWhiteRectangle(*this, a, rect)) {
-        g_solutionHistory.Decay();
         return false;
     }
 
@@ -318,12 +316,10 @@ bool CFrameAnalyzer::LocateGrid(int32_t a) {
     const int64_t leftHeight = static_cast<int64_t>(rect.highLeft.y) - rect.lowLeft.y;
     const int64_t highWidth = static_cast<int64_t>(rect.highRight.x) - rect.highLeft.x;
     if (std::llabs(leftHeight - highWidth) > std::max(leftHeight, highWidth) / 3) {
-        g_solutionHistory.Decay();
         return false;
     }
 
     if (!FitGrid(rect)) {
-        g_solutionHistory.Decay();
         return false;
     }
     return true;

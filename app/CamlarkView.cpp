@@ -6,7 +6,7 @@
 #include <QTimerEvent>
 #include <chrono>
 
-#include "analysis/FramePipeline.h"
+#include "pipeline/FramePipeline.h"
 #include "app/CommandTable.h"
 #include "app/DialogUnits.h"
 #include "app/DriverReport.h"
@@ -135,7 +135,7 @@ void CCamlarkView::ProcessFrame(VIDEOHDR* header) {
                 // The pipeline leaves a frame alone that holds fewer bytes
                 // than its format promises.
                 frame.byteCount = header->dwBytesUsed;
-                RunFramePipeline(frame, displayOptions);
+                RunFramePipeline(frame, displayOptions, engine, session);
             }
         }
     }

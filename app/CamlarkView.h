@@ -8,6 +8,8 @@
 #include "analysis/DisplayOptions.h"
 #include "analysis/Geometry.h"
 #include "capture/AviCap.h"
+#include "pipeline/Engine.h"
+#include "pipeline/PipelineSession.h"
 
 class CCommandTable;
 
@@ -52,6 +54,8 @@ public:
     int64_t frameStartCount = 0;
     RotationResult rotation;
     DisplayOptions displayOptions;
+    Engine engine = Engine::Robust;  // the engine every frame goes through
+    PipelineSession session;         // the pipeline's state, from before the first frame on
     CAviCap captureWnd;
     int32_t processingDisabled = 0;
 

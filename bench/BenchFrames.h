@@ -2,7 +2,7 @@
 // capture layer delivers it.
 #pragma once
 
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "scene/PuzzleScene.h"
 
 // Arto Inkala's puzzle; its givens read well at every benchmark size.

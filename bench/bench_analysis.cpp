@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BenchFrames.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 
 namespace {
 

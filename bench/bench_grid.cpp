@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchFrames.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 
 namespace {
 

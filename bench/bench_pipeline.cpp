@@ -4,20 +4,20 @@
 #include <string>
 
 #include "BenchFrames.h"
-#include "analysis/FramePipeline.h"
-#include "solver/SolutionHistory.h"
+#include "pipeline/FramePipeline.h"
 
 namespace {
 
 // Each iteration runs on a fresh copy of the frame, as a camera delivers a
 // new frame every time; the copy is kept out of the timing. The solution
-// history carries over from frame to frame as in the live view.
+// history carries over from frame to frame as in the live view. The classic
+// engine.
 void BM_ProcessFrame(benchmark::State& state, int width, int height) {
     const RenderedScene scene = BenchPuzzleFrame(width, height);
     RenderedScene frame = scene;
     const DisplayOptions options;
-    g_solutionHistory.Clear();
-    const FrameOutcome first = RunFramePipeline(frame.View(), options);
+    PipelineSession session;
+    const FrameOutcome first = RunFramePipeline(frame.View(), options, Engine::Classic, session);
     std::string read;
     for (int row = 8; row >= 0; --row)
         for (int col = 0; col < 9; ++col) read += first.givens[9 * row + col] ? char('0' + first.givens[9 * row + col]) : '.';
@@ -29,7 +29,7 @@ void BM_ProcessFrame(benchmark::State& state, int width, int height) {
         state.PauseTiming();
         frame.pixels = scene.pixels;
         state.ResumeTiming();
-        FrameOutcome outcome = RunFramePipeline(frame.View(), options);
+        FrameOutcome outcome = RunFramePipeline(frame.View(), options, Engine::Classic, session);
         benchmark::DoNotOptimize(outcome);
         benchmark::ClobberMemory();
     }

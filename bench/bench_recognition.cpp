@@ -6,8 +6,7 @@
 #include <string>
 
 #include "BenchFrames.h"
-#include "analysis/FrameAnalyzer.h"
-#include "overlay/FinalSolution.h"
+#include "pipeline/FrameAnalyzer.h"
 
 namespace {
 
@@ -62,9 +61,7 @@ bool SolveBenchPuzzle(int solution[81]) {
 void BM_DrawFinalSolution(benchmark::State& state, int width, int height) {
     LocatedPuzzle puzzle(width, height);
     puzzle.options.showFinalSolution = 1;
-    int saved[81];
-    std::copy(FinalSolution, FinalSolution + 81, saved);
-    if (!puzzle.located || !SolveBenchPuzzle(FinalSolution)) {
+    if (!puzzle.located || !SolveBenchPuzzle(puzzle.analyzer->session.FinalSolution)) {
         state.SkipWithError("grid not located");
         return;
     }
@@ -74,7 +71,6 @@ void BM_DrawFinalSolution(benchmark::State& state, int width, int height) {
         puzzle.analyzer->DrawFinalSolution();
         benchmark::ClobberMemory();
     }
-    std::copy(saved, saved + 81, FinalSolution);
 }
 
 // Names as BM_<stage>/<width>x<height>.

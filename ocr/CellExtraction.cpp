@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "overlay/QuotientStepper.h"
+#include "analysis/QuotientStepper.h"
 
 namespace {
 

@@ -1,24 +1,25 @@
-// Digits painted into a cell's quadrilateral, and the per-frame solving step with its displays.
+// Digits painted into a cell's quadrilateral, in perspective.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/FrameAnalyzer.h"
+#include "overlay/DigitOverlay.h"
+
+#include "analysis/QuotientStepper.h"
 #include "overlay/DigitGlyphs.h"
-#include "overlay/FinalSolution.h"
-#include "overlay/QuotientStepper.h"
-#include "solver/SolutionHistory.h"
 
 namespace {
-constexpr int kSolutionColour = 0x070746;
 constexpr uint32_t kWhite = 0xFFFFFF;
 // Cells up to this wide take their row slope from a table made once per cell.
 constexpr int64_t kLiftTableSize = 1024;
 }  // namespace
 
-void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
+void DrawDigit(CAnalysisFrame& frame, int row, int col, int colour, int digit) {
     if (digit < 1 || digit > 9) return;
+    const DisplayOptions* options = frame.options;
+    const GridPoints& gridPoints = frame.gridPoints;
+    const int32_t width = frame.width, height = frame.height;
     const FramePoint a = gridPoints.at(row, col);
     FramePoint b = gridPoints.at(row, col + 1);
     FramePoint c = gridPoints.at(row + 1, col);
@@ -40,8 +41,8 @@ void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
     const uint32_t paintColour = static_cast<uint32_t>(colour);
     const int64_t rise = b.y - a.y;
     // Rows are skipped outside the frame; columns are clipped before.
-    const auto paintAt = [this](int64_t x, int64_t target, uint32_t paint) {
-        if (target >= 0 && target < height) PutPixel(static_cast<int32_t>(x), static_cast<int32_t>(target), paint);
+    const auto paintAt = [&frame, height](int64_t x, int64_t target, uint32_t paint) {
+        if (target >= 0 && target < height) frame.PutPixel(static_cast<int32_t>(x), static_cast<int32_t>(target), paint);
     };
 
     // Pixel k of a row (x = xLeft + k, k from 2) shows glyph column
@@ -112,26 +113,4 @@ void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
             }
         }
     }
-}
-
-int CFrameAnalyzer::SolvePuzzle() {
-    int solution[81] = {};
-    int result = 0;
-    if (solver.Solve() == 1) {
-        solver.CopyValues(solution);
-        std::memcpy(FinalSolution, solution, sizeof solution);
-        g_solutionHistory.AddAndChoose(FinalSolution);
-        result = 1;
-    }
-    if (options->showRecentSolution) {
-        for (int r = 0; r < 9; ++r)
-            for (int c = 0; c < 9; ++c) DrawDigit(r, c, kSolutionColour, solution[9 * r + c]);
-    }
-    return result;
-}
-
-void CFrameAnalyzer::DrawFinalSolution() {
-    if (!options->showFinalSolution) return;
-    for (int r = 0; r < 9; ++r)
-        for (int c = 0; c < 9; ++c) DrawDigit(r, c, kSolutionColour, FinalSolution[9 * r + c]);
 }

@@ -4,12 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-CSolutionHistory g_solutionHistory = [] {
-    CSolutionHistory history;
-    history.Clear();
-    return history;
-}();
-
 void CSolutionHistory::Clear() {
     std::memset(slots, 0, sizeof slots);
     addCount = 0;

@@ -17,6 +17,8 @@ public:
         uint32_t count;   // additions, after decays
     };
 
+    CSolutionHistory() { Clear(); }
+
     // All values, counts and addCount to 0.
     void Clear();
     // addCount to 0, every count divided by 4.
@@ -30,6 +32,3 @@ public:
 };
 
 #pragma pop_macro("slots")
-
-// The process-wide history; cleared before the first frame.
-extern CSolutionHistory g_solutionHistory;

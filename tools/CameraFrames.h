@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "analysis/FramePipeline.h"
+#include "pipeline/FramePipeline.h"
 
 // Connects driver 0 of the source (auto, demo, none, /dev/videoN,
 // image:FILE) as the application does, takes `frames` preview frames through

@@ -5,13 +5,16 @@
 #include <utility>
 
 const char* const kSolveUsage =
-    "Usage: ninelight-solve [--json] [--frames N] [--bits 24|32] [--options LIST]\n"
-    "                       [-o OUT.png] IMAGE...\n"
-    "       ninelight-solve --camera SOURCE [--frames N] [--json] [--options LIST] [-o OUT.png]\n"
+    "Usage: ninelight-solve [--engine classic|robust] [--json] [--frames N] [--bits 24|32]\n"
+    "                       [--options LIST] [-o OUT.png] IMAGE...\n"
+    "       ninelight-solve --camera SOURCE [--engine classic|robust] [--frames N] [--json]\n"
+    "                       [--options LIST] [-o OUT.png]\n"
     "\n"
     "Finds, reads and solves the Sudoku in each image with the per-frame pipeline,\n"
     "as the camera view would, and prints the givens and the solution.\n"
     "\n"
+    "  --engine NAME    robust (default): claims a solution only when the board read\n"
+    "                   has exactly one; classic: the exact original chain\n"
     "  --json           one JSON object per image on one line\n"
     "  --frames N       run the pipeline N times per image (default 1), each on a\n"
     "                   fresh copy, the solution history carrying over\n"
@@ -27,8 +30,8 @@ const char* const kSolveUsage =
     "                   /dev/videoN, image:FILE) instead of image files\n"
     "  --help           show this text\n"
     "\n"
-    "Exit status: 0 every image solved, 1 one was not, 2 bad usage or an image\n"
-    "that cannot be read.\n";
+    "Exit status: 0 every image got a claimed solution, 1 one did not, 2 bad usage\n"
+    "or an image that cannot be read.\n";
 
 namespace {
 
@@ -116,6 +119,12 @@ bool ParseSolveOptions(const std::vector<std::string>& args, SolveOptions& optio
             options.help = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--engine") {
+            if (!value(v)) return false;
+            if (!ParseEngine(v, options.engine)) {
+                error = "--engine must be classic or robust, not '" + v + "'";
+                return false;
+            }
         } else if (arg == "--frames") {
             if (!value(v)) return false;
             if (!ParseInt(v, options.frames) || options.frames < 1) {

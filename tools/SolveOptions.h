@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "analysis/DisplayOptions.h"
+#include "pipeline/Engine.h"
 
 struct SolveOptions {
+    Engine engine = Engine::Robust;
     bool json = false;
     int frames = 1;                 // pipeline runs per image, each on a fresh copy
     int bitsPerPixel = 24;

@@ -33,32 +33,41 @@ std::string GridLine(const std::string& cells, int row) {
     return line;
 }
 
-}  // namespace
-
-std::string BoardInReadingOrder(const int board[81], char empty) {
-    std::string out;
-    for (int row = 8; row >= 0; --row)
-        for (int col = 0; col < 9; ++col) {
-            const int v = board[9 * row + col];
-            out += v >= 1 && v <= 9 ? static_cast<char>('0' + v) : empty;
-        }
-    return out;
+// The classic engine's angle is a whole number of degrees; the robust
+// engine's turn is measured to a tenth.
+std::string Rotation(const SolveResult& r) {
+    if (r.engine == Engine::Classic) return std::to_string(static_cast<int>(r.rotation));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", r.rotation);
+    return text;
 }
 
-SolveResult MakeSolveResult(const std::string& file, int width, int height, const FrameOutcome& last,
-                            const int finalSolution[81], double ms) {
+std::string CornersJson(const std::vector<PicturePoint>& corners) {
+    std::string out = "[";
+    for (const PicturePoint& p : corners) {
+        char point[64];
+        std::snprintf(point, sizeof point, "%s[%.1f,%.1f]", out.size() > 1 ? "," : "", p.x, p.y);
+        out += point;
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+SolveResult MakeSolveResult(const std::string& file, int width, int height, const FrameOutcome& last, double ms) {
     SolveResult r;
     r.file = file;
     r.width = width;
     r.height = height;
-    r.rotation = last.rotationFound ? last.rotation.angle : 0;
+    r.engine = last.engine;
+    r.rotation = last.rotationDegrees;
     r.grid = last.gridFound;
-    if (last.cellsRead) r.givens = BoardInReadingOrder(last.givens, '.');
+    r.givens = last.givensRead;
     r.solved = last.solved;
-    bool any = false;
-    for (int i = 0; i < 81; ++i) any = any || finalSolution[i] != 0;
-    if (any) r.solution = BoardInReadingOrder(finalSolution, '.');
+    r.solution = last.solutionShown;
     r.ms = ms;
+    r.corners = last.corners;
+    r.reason = last.reason;
     return r;
 }
 
@@ -66,19 +75,26 @@ std::string SolveResultJson(const SolveResult& r) {
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", r.ms);
     return "{\"file\":" + JsonString(r.file) + ",\"width\":" + std::to_string(r.width) +
-           ",\"height\":" + std::to_string(r.height) + ",\"rotation\":" + std::to_string(r.rotation) +
+           ",\"height\":" + std::to_string(r.height) + ",\"rotation\":" + Rotation(r) +
            ",\"grid\":" + (r.grid ? "true" : "false") + ",\"givens\":" + JsonString(r.givens) +
            ",\"solved\":" + (r.solved ? "true" : "false") + ",\"solution\":" + JsonString(r.solution) +
-           ",\"ms\":" + ms + "}";
+           ",\"ms\":" + ms + ",\"engine\":" + JsonString(EngineName(r.engine)) +
+           ",\"corners\":" + CornersJson(r.corners) + ",\"reason\":" + JsonString(r.reason) + "}";
 }
 
 std::string SolveResultText(const SolveResult& r) {
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f ms", r.ms);
-    std::string out = r.file + ": " + std::to_string(r.width) + " x " + std::to_string(r.height) + ", " +
-                      (r.rotation ? "rotation " + std::to_string(r.rotation) : "no rotation found") + ", " +
-                      (r.grid ? "grid found" : "no grid") + ", " + (r.solved ? "solved" : "not solved") + ", " +
-                      ms + "\n";
+    std::string out = r.file + ": " + std::to_string(r.width) + " x " + std::to_string(r.height) + ", ";
+    if (r.engine == Engine::Classic) {
+        out += (r.rotation != 0 ? "rotation " + Rotation(r) : "no rotation found") + ", " +
+               (r.grid ? "grid found" : "no grid") + ", " + (r.solved ? "solved" : "not solved") + ", " + ms + "\n";
+    } else {
+        // The robust engine says why it claims nothing.
+        out += std::string("robust engine, ") + (r.grid ? "grid found, turned " + Rotation(r) + " degrees" : "no grid") +
+               ", " + (r.solved ? "solved" : "not solved" + (r.reason.empty() ? "" : " (" + r.reason + ")")) + ", " +
+               ms + "\n";
+    }
     if (r.givens.empty() && r.solution.empty()) return out + "Givens: none    Solution: none\n";
     out += "Givens                   Solution\n";
     for (int row = 0; row < 9; ++row) {

@@ -3,46 +3,42 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
-#include "overlay/FinalSolution.h"
-#include "solver/SolutionHistory.h"
+#include "pipeline/FramePipeline.h"
 #include "tools/CameraFrames.h"
 
 namespace {
 
 // One frame through the pipeline, timed as the view times it.
-void RunTimed(const FrameView& frame, const DisplayOptions& options, FrameRun& run) {
+void RunTimed(const FrameView& frame, const DisplayOptions& options, Engine engine, PipelineSession& session,
+              FrameRun& run) {
     const auto start = std::chrono::steady_clock::now();
-    run.last = RunFramePipeline(frame, options);
+    run.last = RunFramePipeline(frame, options, engine, session);
     run.lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++run.framesRun;
 }
 
 }  // namespace
 
-void ResetSolutionState() {
-    g_solutionHistory.Clear();
-    std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
-}
-
-FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options) {
-    ResetSolutionState();
+FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options, Engine engine) {
+    auto session = std::make_unique<PipelineSession>();
     FrameRun run;
     for (int i = 0; i < frames; ++i) {
         run.lastFrame = image;  // the pipeline paints into its frame
-        RunTimed(run.lastFrame.View(), options, run);
+        RunTimed(run.lastFrame.View(), options, engine, *session, run);
     }
     return run;
 }
 
-bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, FrameRun& run,
-                           std::string& error) {
-    ResetSolutionState();
+bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, Engine engine,
+                           FrameRun& run, std::string& error) {
+    auto session = std::make_unique<PipelineSession>();
     run = FrameRun{};
     const bool ok = RunCameraFrames(
         source, frames,
         [&](const FrameView& frame) {
-            RunTimed(frame, options, run);
+            RunTimed(frame, options, engine, *session, run);
             // Keep a copy of what the pipeline painted, for -o.
             const size_t bytes = static_cast<size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0) *
                                  (frame.bitsPerPixel / 8);

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "analysis/DisplayOptions.h"
-#include "analysis/FramePipeline.h"
-#include "imageio/ImageFile.h"
+#include "frame/Frame.h"
+#include "pipeline/Engine.h"
+#include "pipeline/FramePipeline.h"
 
 struct FrameRun {
     FrameOutcome last;     // outcome of the last frame
@@ -14,13 +15,11 @@ struct FrameRun {
     int framesRun = 0;
 };
 
-// Empties the solution history and FinalSolution: every image starts afresh.
-void ResetSolutionState();
-
-// Runs `frames` frames, each a fresh copy of the image; the history carries over.
-FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options);
+// Runs `frames` frames, each a fresh copy of the image, in a session of their
+// own: every image starts afresh, the history carries over from frame to frame.
+FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options, Engine engine);
 
 // Runs every frame the camera source delivers (up to `frames`). False with a
 // reason in `error` when the source cannot be opened or delivers nothing.
-bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, FrameRun& run,
-                           std::string& error);
+bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, Engine engine,
+                           FrameRun& run, std::string& error);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "overlay/FinalSolution.h"
 #include "imageio/ImageFile.h"
 #include "tools/SolveOptions.h"
 #include "tools/SolveReport.h"
@@ -111,12 +110,11 @@ int main(int argc, char** argv) {
 
     if (!options.camera.empty()) {
         FrameRun run;
-        if (!RunCameraSourceFrames(options.camera, options.frames, options.display, run, error)) {
+        if (!RunCameraSourceFrames(options.camera, options.frames, options.display, options.engine, run, error)) {
             Fail("camera " + options.camera, error);
             return 2;
         }
-        Print(options, MakeSolveResult(options.camera, run.lastFrame.width, run.lastFrame.height, run.last,
-                                       FinalSolution, run.lastMs));
+        Print(options, MakeSolveResult(options.camera, run.lastFrame.width, run.lastFrame.height, run.last, run.lastMs));
         std::set<QString> stillImage;  // image:FILE is an input picture too
         if (options.camera.rfind("image:", 0) == 0) {
             const QString canonical = QFileInfo(QString::fromStdString(options.camera.substr(6))).canonicalFilePath();
@@ -139,8 +137,8 @@ int main(int argc, char** argv) {
             badInput = true;
             continue;
         }
-        const FrameRun run = RunImageFrames(image, options.frames, options.display);
-        Print(options, MakeSolveResult(file, image.width, image.height, run.last, FinalSolution, run.lastMs));
+        const FrameRun run = RunImageFrames(image, options.frames, options.display, options.engine);
+        Print(options, MakeSolveResult(file, image.width, image.height, run.last, run.lastMs));
         unsolved = unsolved || !run.last.solved;
         if (!WriteOutput(outputs.For(file), run.lastFrame, inputs)) badInput = true;
     }

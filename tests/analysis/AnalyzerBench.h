@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 
 struct AnalyzerBench {
     Frame frame;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/Trig.h"
 

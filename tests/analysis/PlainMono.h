@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 
 inline uint32_t PlainGrey(const CFrameAnalyzer& a, int32_t index) {
     const int32_t bytes = a.bitsPerPixel / 8;

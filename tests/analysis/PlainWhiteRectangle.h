@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PlainBandSearch.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "analysis/Trig.h"
 #include "solver/SolutionHistory.h"
 
@@ -118,8 +118,8 @@ inline bool PlainLocateGrid(CFrameAnalyzer& a, int32_t angle) {
     auto runAt = [](const std::vector<int32_t>& runs, int k) {
         return k >= 0 && k < static_cast<int>(runs.size()) ? runs[k] : 0;
     };
-    auto reject = [] {
-        g_solutionHistory.Decay();
+    auto reject = [&a] {
+        a.session.solutionHistory.Decay();
         return false;
     };
 

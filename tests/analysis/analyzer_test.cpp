@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 
 TEST(FrameAnalyzer, ConstructionFillsMonoWhiteAndZeroesTheGrid) {
     Frame frame = SolidFrame(7, 5);

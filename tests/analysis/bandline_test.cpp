@@ -11,7 +11,7 @@
 #include "PlainBandSearch.h"
 #include "AnalyzerBench.h"
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
 
 namespace {
@@ -75,6 +75,7 @@ struct Chain {
     std::vector<uint8_t> mono;
     DisplayOptions o;
     Pt gp[100];
+    CSolutionHistory history;
     Chain(std::vector<uint8_t>& frame, int b, int W, int H, DisplayOptions opt)
         : f(frame), bits(b), w(W), h(H), o(opt) {
         off = ((int32_t)((double)(W + H) * (double)1.4142135f)) / 2;
@@ -252,7 +253,7 @@ struct Chain {
                 rhigh = k + off;
             }
         if (rlow < 0 || rhigh < 0) {
-            g_solutionHistory.Decay();
+            history.Decay();
             return false;
         }
         for (int r = off; r < off + T((double)w * s2); r += 3) {
@@ -296,7 +297,7 @@ struct Chain {
                 rright = k + off;
             }
         if (rleft < 0 || rright < 0) {
-            g_solutionHistory.Decay();
+            history.Decay();
             return false;
         }
         Line low{rlow, 180 - a}, high{rhigh, 180 - a}, left{rleft, a}, right{rright, a};
@@ -313,11 +314,11 @@ struct Chain {
         if (o.showRect) Outline(left, high, right, low, hl, hr, ll, lr, 0xE600AA);
         int lh = hl.y - ll.y, hw = hr.x - hl.x;
         if (std::abs(lh - hw) > std::max(lh, hw) / 3) {
-            g_solutionHistory.Decay();
+            history.Decay();
             return false;
         }
         bool ok = Fit(low, high, left, right, ll, lr, hl, hr);
-        if (!ok) g_solutionHistory.Decay();
+        if (!ok) history.Decay();
         return ok;
     }
     Pt& P(int r, int c) { return gp[10 * r + c]; }
@@ -458,23 +459,22 @@ TEST(ChainOracle, FastStagesMatchTheStepByStepChain) {
         o.showGridLines = rng() % 2;
         std::vector<uint8_t> g = f;
 
-        g_solutionHistory.Clear();
-        g_solutionHistory.slots[0].count = 64;
-        CFrameAnalyzer a(bits, f.data(), w, h, &o);
+        ClassicSession session;
+        session.solutionHistory.slots[0].count = 64;
+        CFrameAnalyzer a(bits, f.data(), w, h, &o, session);
         a.ConvertToMono();
         RotationResult rr{};
         const bool rot = a.DetectRotation(rr);
         const bool grid = rot && a.LocateGrid(rr.angle);
-        const unsigned fastCount = g_solutionHistory.slots[0].count;
+        const unsigned fastCount = session.solutionHistory.slots[0].count;
 
-        g_solutionHistory.Clear();
-        g_solutionHistory.slots[0].count = 64;
         plain::Chain s(g, bits, w, h, o);
+        s.history.slots[0].count = 64;
         s.Mono();
         int rho = 0, ang = 0, votes = 0;
         const bool plainRot = s.Rot(rho, ang, votes);
         const bool plainGrid = plainRot && s.Locate(ang);
-        const unsigned plainCount = g_solutionHistory.slots[0].count;
+        const unsigned plainCount = s.history.slots[0].count;
 
         SCOPED_TRACE(testing::Message()
                      << "frame " << i << ": " << w << " x " << h << ", " << bits << " bits");

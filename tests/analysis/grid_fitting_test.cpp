@@ -15,7 +15,7 @@
 #include "PlainWhiteRectangle.h"
 #include "AnalyzerBench.h"
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "PlainMono.h"
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 
 namespace {
 

@@ -9,14 +9,13 @@
 
 #include "Puzzles.h"
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
-#include "analysis/FramePipeline.h"
-#include "overlay/FinalSolution.h"
-#include "solver/SolutionHistory.h"
+#include "pipeline/FrameAnalyzer.h"
+#include "pipeline/FramePipeline.h"
 
 namespace {
 
 struct RandomFrames {
+    PipelineSession session;  // the history carries over from frame to frame
     std::mt19937 rng{424242};
     std::vector<std::string> puzzles = LoadPuzzleLines("easy.txt");
 
@@ -101,9 +100,9 @@ struct RandomFrames {
             Puzzle(f);
         else
             Noise(f);
-        for (int& v : FinalSolution) v = Pick(0, 9);
+        for (int& v : session.classic.FinalSolution) v = Pick(0, 9);
         const size_t size = f.pixels.size();
-        const FrameOutcome outcome = RunFramePipeline(f.View(), Options(allOverlays));
+        const FrameOutcome outcome = RunFramePipeline(f.View(), Options(allOverlays), Engine::Classic, session);
         ASSERT_TRUE(outcome.analysed) << width << " x " << height;
         ASSERT_EQ(f.pixels.size(), size);
         if (outcome.rotationFound) {
@@ -124,13 +123,11 @@ struct RandomFrames {
 
 TEST(RandomFrames, TinyFrames) {
     RandomFrames r;
-    g_solutionHistory.Clear();
     for (int i = 0; i < 400; ++i) r.Run(r.Pick(0, 13), r.Pick(0, 13), r.Pick(0, 1), i % 5 == 0);
 }
 
 TEST(RandomFrames, ThinAndOddFrames) {
     RandomFrames r;
-    g_solutionHistory.Clear();
     const int sizes[][2] = {{1, 500}, {500, 1}, {13, 400}, {400, 13}, {12, 12}, {2, 3000}, {3001, 2}};
     for (const auto& s : sizes)
         for (int i = 0; i < 4; ++i) r.Run(s[0], s[1], i % 2, i == 3);
@@ -139,7 +136,6 @@ TEST(RandomFrames, ThinAndOddFrames) {
 
 TEST(RandomFrames, PuzzlesAtManyPoses) {
     RandomFrames r;
-    g_solutionHistory.Clear();
     for (int i = 0; i < 160; ++i) r.Run(r.Pick(120, 420), r.Pick(100, 320), true, i % 3 == 0);
 }
 

@@ -11,7 +11,7 @@
 
 #include "AnalyzerBench.h"
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/Trig.h"
 #include "solver/SolutionHistory.h"
@@ -94,11 +94,12 @@ TEST(Readings, LowAndLeftScansStartOneBeyondTheCentre) {
     for (int y = 198; y <= 200; ++y) b.Mono(161, y, 0);
 
     b.options.showRect = 1;
-    g_solutionHistory.Clear();
-    g_solutionHistory.slots[0].count = 8;
+    CSolutionHistory& history = b.a().session.solutionHistory;
+    history.Clear();
+    history.slots[0].count = 8;
     // low 120, high 210, left 162, right 300: a 138 x 90 rectangle, rejected (48 > 46).
     EXPECT_FALSE(b.a().LocateGrid(90));
-    EXPECT_EQ(g_solutionHistory.slots[0].count, 2u);
+    EXPECT_EQ(history.slots[0].count, 2u);
     Pixels outline;
     for (int y = 119; y < 209; ++y) outline.insert({{161, y}, {299, y}});
     for (int x = 161; x < 299; ++x) outline.insert({{x, 119}, {x, 209}});

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "analysis/HoughAccumulator.h"
 #include "analysis/Trig.h"
 

@@ -13,7 +13,7 @@
 #include "PlainWhiteRectangle.h"
 #include "AnalyzerBench.h"
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "solver/SolutionHistory.h"
 
 namespace {
@@ -26,12 +26,16 @@ constexpr uint32_t kOutline = 0xE600AA;
 using Bench = AnalyzerBench;
 
 // Counts 8 before the call; a rejection divides them by 4.
-void ArmHistory() {
-    g_solutionHistory.Clear();
-    g_solutionHistory.slots[0].count = 8;
-    g_solutionHistory.addCount = 5;
+void ArmHistory(Bench& b) {
+    CSolutionHistory& history = b.a().session.solutionHistory;
+    history.Clear();
+    history.slots[0].count = 8;
+    history.addCount = 5;
 }
-bool HistoryDecayed() { return g_solutionHistory.slots[0].count == 2 && g_solutionHistory.addCount == 0; }
+bool HistoryDecayed(Bench& b) {
+    const CSolutionHistory& history = b.a().session.solutionHistory;
+    return history.slots[0].count == 2 && history.addCount == 0;
+}
 
 // Black paper with white bands where strips at angle 90 run: strip index k
 // samples row (or column) k - 1, so bands k-2..k keep every 3 x 3
@@ -49,9 +53,9 @@ TEST(LocateGrid, BlankFrameHasOneCentreStripAndIsRejected) {
     Bench b(320, 240);
     b.options.showRectSearch = 1;
     b.options.showRect = 1;
-    ArmHistory();
+    ArmHistory(b);
     EXPECT_FALSE(b.a().LocateGrid(90));
-    EXPECT_TRUE(HistoryDecayed());
+    EXPECT_TRUE(HistoryDecayed(b));
     EXPECT_TRUE(b.GridUntouched());
     std::set<std::pair<int, int>> bars;
     for (int y = 3; y < 240; y += 3)
@@ -64,9 +68,9 @@ TEST(LocateGrid, DarkFrameHasNoRunsAndIsRejected) {
     Bench b(320, 240);
     b.FillMono(0);
     b.options.showRectSearch = 1;
-    ArmHistory();
+    ArmHistory(b);
     EXPECT_FALSE(b.a().LocateGrid(90));
-    EXPECT_TRUE(HistoryDecayed());
+    EXPECT_TRUE(HistoryDecayed(b));
     EXPECT_TRUE(b.PixelsOf(kHistogram).empty());
 }
 
@@ -130,18 +134,18 @@ TEST(LocateGrid, RejectsARectangleFarFromSquare) {
         ASSERT_EQ(b.a().rhoOffset, 494);
         Bands(b, {60, high}, {51, 351});
         b.options.showRect = 1;
-        ArmHistory();
+        ArmHistory(b);
         const bool found = b.a().LocateGrid(90);
         // The outline is drawn before the test, from (50, 59) to (350, high - 1).
         EXPECT_EQ(PixelAt(b.frame, 50, 100), kOutline);
         EXPECT_EQ(PixelAt(b.frame, 200, high - 1), kOutline);
         if (high == 240) {
             EXPECT_FALSE(found);
-            EXPECT_TRUE(HistoryDecayed());
+            EXPECT_TRUE(HistoryDecayed(b));
             EXPECT_TRUE(b.GridUntouched());
         } else {
             EXPECT_FALSE(b.GridUntouched());  // accepted: grid fitting ran
-            EXPECT_EQ(HistoryDecayed(), !found);
+            EXPECT_EQ(HistoryDecayed(b), !found);
         }
     }
 }
@@ -155,9 +159,9 @@ TEST(LocateGrid, TinyAndOddFramesStayInTheirBuffers) {
                 b.options = DisplayOptions{1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0};
                 for (int i = 0; i < w * h; ++i) b.a().monoImage[i] = (rng() % 3 == 0) ? 0 : 255;
                 for (int angle : {60, 89, 90, 91, 120}) {
-                    ArmHistory();
+                    ArmHistory(b);
                     if (!b.a().LocateGrid(angle)) {
-                        EXPECT_TRUE(HistoryDecayed()) << w << "x" << h;
+                        EXPECT_TRUE(HistoryDecayed(b)) << w << "x" << h;
                     }
                 }
             }
@@ -196,13 +200,13 @@ void RandomGridMono(Bench& b, std::mt19937& rng, double degrees, double minCell 
 void ExpectSameAsPlain(Bench& fast, Bench& plain, int angle, const std::string& what, bool& found) {
     std::memcpy(plain.a().monoImage, fast.a().monoImage, static_cast<size_t>(fast.W()) * fast.H());
     plain.options = fast.options;
-    ArmHistory();
+    ArmHistory(plain);
     const bool want = PlainLocateGrid(plain.a(), angle);
-    const uint32_t wantCount = g_solutionHistory.slots[0].count;
-    ArmHistory();
+    const uint32_t wantCount = plain.a().session.solutionHistory.slots[0].count;
+    ArmHistory(fast);
     found = fast.a().LocateGrid(angle);
     ASSERT_EQ(found, want) << what;
-    ASSERT_EQ(g_solutionHistory.slots[0].count, wantCount) << what;
+    ASSERT_EQ(fast.a().session.solutionHistory.slots[0].count, wantCount) << what;
     ASSERT_EQ(0, std::memcmp(fast.a().gridPoints.points, plain.a().gridPoints.points,
                              sizeof fast.a().gridPoints.points))
         << what;

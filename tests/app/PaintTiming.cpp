@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ViewFixture.h"
-#include "analysis/FramePipeline.h"
+#include "pipeline/FramePipeline.h"
 #include "app/Resources.h"
 #include "capture/DriverFactory.h"
 
@@ -51,7 +51,7 @@ TEST_F(PaintTiming, PrintsFrameAndPaintTimes) {
         view->processingDisabled = 1;
         FrameView frame{b.data(), 640, 480, 24, b.size(), 0};
         t.restart();
-        RunFramePipeline(frame, view->displayOptions);
+        RunFramePipeline(frame, view->displayOptions, Engine::Classic, view->session);
         pipelineMs.push_back(t.nsecsElapsed() / 1e6);
     }
     view->processingDisabled = 0;

@@ -20,6 +20,7 @@ protected:
         drivers.facility = facility.get();
         InstallCaptureFacility(std::move(facility));
         Start();
+        view->engine = Engine::Classic;  // these frames test the classic chain
         SetViewSize(800, 600);
         ASSERT_TRUE(view->IsReady());
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 // Before Qt, whose `slots` keyword would clash with the history's field.
-#include "solver/SolutionHistory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,12 +13,11 @@
 #include <cmath>
 
 #include "Puzzles.h"
-#include "analysis/FramePipeline.h"
+#include "pipeline/FramePipeline.h"
 #include "capture/demo/DemoCamera.h"
 #include "capture/demo/DemoFormats.h"
 #include "capture/demo/DemoPuzzles.h"
 #include "capture/demo/DemoSourceDialog.h"
-#include "overlay/FinalSolution.h"
 
 TEST(DemoFormats, AcceptsTheSearchSizesAndSettlesOnTheNearest) {
     for (auto [w, h] : {std::pair{384, 288}, {768, 576}, {160, 120}, {320, 240}, {640, 480}, {60, 45},
@@ -114,8 +112,7 @@ TEST(DemoCamera, PipelineSolvesMostFrames) {
     ASSERT_TRUE(camera.Open());
     const std::string solution = LoadPuzzleLines("famous.solutions.txt").at(0);  // Inkala's
     ASSERT_EQ(DemoPuzzles()[0].givens, LoadPuzzleLines("famous.txt").at(0));
-    g_solutionHistory.Clear();
-    std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
+    PipelineSession session;
     DisplayOptions options;
     int solved = 0, frames = 0;
     for (int bits : {24, 32}) {
@@ -125,12 +122,12 @@ TEST(DemoCamera, PipelineSolvesMostFrames) {
             camera.SetFrameNumber(n);
             ASSERT_TRUE(camera.ReadFrame(pixels.data(), pixels.size()));
             FrameView frame{pixels.data(), 640, 480, bits, pixels.size(), 0};
-            solved += RunFramePipeline(frame, options).solved;
+            solved += RunFramePipeline(frame, options, Engine::Classic, session).solved;
             ++frames;
         }
     }
     EXPECT_GE(solved, frames * 3 / 4) << solved << " of " << frames;
     std::string shown;
-    for (int i = 0; i < 81; ++i) shown += char('0' + FinalSolution[9 * (8 - i / 9) + i % 9]);  // bottom-up rows
+    for (int i = 0; i < 81; ++i) shown += char('0' + session.classic.FinalSolution[9 * (8 - i / 9) + i % 9]);  // bottom-up rows
     EXPECT_EQ(shown, solution);
 }

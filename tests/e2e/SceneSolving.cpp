@@ -7,8 +7,6 @@
 
 #include "Puzzles.h"
 
-#include "overlay/FinalSolution.h"
-#include "solver/SolutionHistory.h"
 
 namespace {
 
@@ -42,15 +40,13 @@ SceneVerdict SolveScene(const SceneOptions& options, const std::string& solution
     SceneVerdict v;
     const RenderedScene scene = RenderPuzzleScene(options);
     if (scene.pixels.empty()) return v;
-    g_solutionHistory.Clear();
-    std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
-
+    PipelineSession session;
     RenderedScene frame;
     FrameOutcome outcome;
     const DisplayOptions display;  // the application's defaults
     for (int i = 0; i < frames; ++i) {
         frame = scene;
-        outcome = RunFramePipeline(frame.View(), display);
+        outcome = RunFramePipeline(frame.View(), display, Engine::Classic, session);
     }
     v.frameIntact = frame.pixels.size() == scene.pixels.size();
     if (scene.bitsPerPixel == 32)
@@ -60,7 +56,7 @@ SceneVerdict SolveScene(const SceneOptions& options, const std::string& solution
     std::string puzzle;
     for (char c : options.givens) puzzle += c >= '1' && c <= '9' ? c : '.';
     v.givensRight = outcome.cellsRead && ReadingOrder(outcome.givens, '.') == puzzle;
-    v.solutionRight = ReadingOrder(FinalSolution, '.') == solution;
+    v.solutionRight = ReadingOrder(session.classic.FinalSolution, '.') == solution;
 
     if (outcome.gridFound) {
         v.cornerError = 0;

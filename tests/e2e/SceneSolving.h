@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "analysis/FramePipeline.h"
+#include "pipeline/FramePipeline.h"
 #include "scene/PuzzleScene.h"
 
 struct SceneVerdict {
@@ -23,7 +23,7 @@ struct SceneVerdict {
 };
 
 // Renders the scene and runs `frames` frames through the pipeline, each on a
-// fresh copy, with the history and FinalSolution emptied first.
+// fresh copy, in a session of their own (the history and FinalSolution start empty).
 SceneVerdict SolveScene(const SceneOptions& options, const std::string& solution, int frames = 1);
 
 // Shares of a run of frames of one condition, 0..1.

@@ -6,8 +6,6 @@
 
 #include "Puzzles.h"
 #include "SceneSolving.h"
-#include "overlay/FinalSolution.h"
-#include "solver/SolutionHistory.h"
 
 namespace {
 
@@ -159,15 +157,14 @@ TEST(SceneSolving, OneDifferentFrameDoesNotChangeTheSolutionShown) {
     ASSERT_TRUE(SolveScene(steady, held.solution).AllRight());
     ASSERT_TRUE(SolveScene(odd, other.solution).AllRight());
 
-    g_solutionHistory.Clear();
-    std::fill(std::begin(FinalSolution), std::end(FinalSolution), 0);
+    PipelineSession session;
     const DisplayOptions display;
     for (const SceneOptions* o : {&steady, &steady, &steady, &odd}) {
         RenderedScene frame = RenderPuzzleScene(*o);
-        EXPECT_TRUE(RunFramePipeline(frame.View(), display).solved);
+        EXPECT_TRUE(RunFramePipeline(frame.View(), display, Engine::Classic, session).solved);
     }
     std::string shown;
     for (int row = 8; row >= 0; --row)
-        for (int col = 0; col < 9; ++col) shown += static_cast<char>('0' + FinalSolution[9 * row + col]);
+        for (int col = 0; col < 9; ++col) shown += static_cast<char>('0' + session.classic.FinalSolution[9 * row + col]);
     EXPECT_EQ(shown, held.solution);
 }

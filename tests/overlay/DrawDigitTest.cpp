@@ -4,7 +4,6 @@
 #include <random>
 
 #include "OverlayFixture.h"
-#include "overlay/FinalSolution.h"
 
 namespace {
 
@@ -150,13 +149,10 @@ TEST(DrawDigit, AllZeroGridPointsPaintNothing) {
     Canvas canvas(50, 50);
     canvas.options.showFinalSolution = 1;
     canvas.options.showWhitePixels = 1;
-    int saved[81];
-    std::copy(FinalSolution, FinalSolution + 81, saved);
-    for (int i = 0; i < 81; ++i) FinalSolution[i] = 1 + i % 9;
+    for (int i = 0; i < 81; ++i) canvas.analyzer->session.FinalSolution[i] = 1 + i % 9;
     const auto before = canvas.frame.pixels;
     canvas.analyzer->DrawFinalSolution();
     EXPECT_EQ(before, canvas.frame.pixels);
-    std::copy(saved, saved + 81, FinalSolution);
 }
 
 TEST(DrawDigit, MatchesThePlainDrawingOnVariedCells) {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "FramePixels.h"
-#include "analysis/FrameAnalyzer.h"
+#include "pipeline/FrameAnalyzer.h"
 #include "overlay/DigitGlyphs.h"
 
 struct Canvas {
@@ -16,6 +16,12 @@ struct Canvas {
         options.showGridLines = 0;
         options.showFinalSolution = 0;
         analyzer = std::make_unique<CFrameAnalyzer>(bits, frame.pixels.data(), w, h, &options);
+    }
+    // A white 24-bit canvas whose analyzer keeps its history and solution in `session`.
+    Canvas(int w, int h, ClassicSession& session) : frame(SolidFrame(w, h, 24)) {
+        options.showGridLines = 0;
+        options.showFinalSolution = 0;
+        analyzer = std::make_unique<CFrameAnalyzer>(24, frame.pixels.data(), w, h, &options, session);
     }
 
     // Cell (r, c) with corners a, b, c, d as in GridPoints.

@@ -1,7 +1,7 @@
 // Stepped quotients against the division they replace, both signs, steep and shallow.
 #include <gtest/gtest.h>
 
-#include "overlay/QuotientStepper.h"
+#include "analysis/QuotientStepper.h"
 
 namespace {
 

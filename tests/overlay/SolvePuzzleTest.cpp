@@ -6,7 +6,6 @@
 
 #include "OverlayFixture.h"
 #include "Puzzles.h"
-#include "overlay/FinalSolution.h"
 #include "solver/SolutionHistory.h"
 
 namespace {
@@ -16,8 +15,6 @@ constexpr int kBlue = 0x070746;
 class SolvePuzzleTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_solutionHistory.Clear();
-        std::fill(FinalSolution, FinalSolution + 81, 0);
         const auto puzzles = LoadPuzzleLines("easy.txt");
         const auto solutions = LoadPuzzleLines("easy.solutions.txt");
         ASSERT_GE(puzzles.size(), 2u);
@@ -27,11 +24,6 @@ protected:
             Digits(solutions[i], solved[i]);
         }
     }
-    void TearDown() override {
-        g_solutionHistory.Clear();
-        std::fill(FinalSolution, FinalSolution + 81, 0);
-    }
-
     static void Digits(const std::string& line, int out[81]) {
         for (int i = 0; i < 81; ++i) out[i] = line[i] >= '1' && line[i] <= '9' ? line[i] - '0' : 0;
     }
@@ -47,31 +39,32 @@ protected:
         return canvas.frame.pixels;
     }
 
+    ClassicSession session;
     int givens[2][81];
     int solved[2][81];
 };
 
 TEST_F(SolvePuzzleTest, ASolvedBoardBecomesTheFinalSolution) {
-    Canvas canvas(200, 200);
+    Canvas canvas(200, 200, session);
     Load(canvas, givens[0]);
     EXPECT_EQ(1, canvas.analyzer->SolvePuzzle());
-    EXPECT_TRUE(std::equal(solved[0], solved[0] + 81, FinalSolution));
-    EXPECT_TRUE(std::equal(solved[0], solved[0] + 81, g_solutionHistory.slots[0].values));
-    EXPECT_EQ(1u, g_solutionHistory.slots[0].count);
+    EXPECT_TRUE(std::equal(solved[0], solved[0] + 81, session.FinalSolution));
+    EXPECT_TRUE(std::equal(solved[0], solved[0] + 81, session.solutionHistory.slots[0].values));
+    EXPECT_EQ(1u, session.solutionHistory.slots[0].count);
 }
 
 TEST_F(SolvePuzzleTest, TheHistoryMayPreferAnEarlierSolution) {
     int earlier[81];
     for (int i = 0; i < 2; ++i) {
         std::copy(solved[1], solved[1] + 81, earlier);
-        g_solutionHistory.AddAndChoose(earlier);
+        session.solutionHistory.AddAndChoose(earlier);
     }
-    Canvas canvas(200, 200);
+    Canvas canvas(200, 200, session);
     canvas.SetGrid(10, 10, 20);
     canvas.options.showRecentSolution = 1;
     Load(canvas, givens[0]);
     EXPECT_EQ(1, canvas.analyzer->SolvePuzzle());
-    EXPECT_TRUE(std::equal(solved[1], solved[1] + 81, FinalSolution));
+    EXPECT_TRUE(std::equal(solved[1], solved[1] + 81, session.FinalSolution));
     // The recent display shows this frame's own solution.
     EXPECT_EQ(Painted(solved[0]), canvas.frame.pixels);
 }
@@ -81,21 +74,21 @@ TEST_F(SolvePuzzleTest, AFailedSolveKeepsTheFinalSolutionAndShowsNothingRecent) 
     int board[81] = {};
     for (int c = 0; c < 8; ++c) board[c] = c + 1;
     board[9 * 4 + 8] = 9;
-    std::copy(solved[1], solved[1] + 81, FinalSolution);
-    Canvas canvas(200, 200);
+    std::copy(solved[1], solved[1] + 81, session.FinalSolution);
+    Canvas canvas(200, 200, session);
     canvas.SetGrid(10, 10, 20);
     canvas.options.showRecentSolution = 1;
     Load(canvas, board);
     const auto before = canvas.frame.pixels;
     EXPECT_EQ(0, canvas.analyzer->SolvePuzzle());
-    EXPECT_TRUE(std::equal(solved[1], solved[1] + 81, FinalSolution));
+    EXPECT_TRUE(std::equal(solved[1], solved[1] + 81, session.FinalSolution));
     EXPECT_EQ(before, canvas.frame.pixels);
-    EXPECT_EQ(0u, g_solutionHistory.slots[0].count);
+    EXPECT_EQ(0u, session.solutionHistory.slots[0].count);
 }
 
 TEST_F(SolvePuzzleTest, FinalSolutionIsDrawnOnlyWhenItsDisplayIsOn) {
-    std::copy(solved[0], solved[0] + 81, FinalSolution);
-    Canvas off(200, 200), on(200, 200);
+    std::copy(solved[0], solved[0] + 81, session.FinalSolution);
+    Canvas off(200, 200, session), on(200, 200, session);
     off.SetGrid(10, 10, 20);
     on.SetGrid(10, 10, 20);
     on.options.showFinalSolution = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "solver/SolutionHistory.h"
 
@@ -43,9 +44,16 @@ TEST(SolutionHistory, ClearEmptiesEverySlot) {
     EXPECT_EQ(history.addCount, 0);
 }
 
-TEST(SolutionHistory, ProcessWideInstanceStartsCleared) {
-    for (const auto& slot : g_solutionHistory.slots) EXPECT_EQ(slot.count, 0u);
-    EXPECT_EQ(g_solutionHistory.addCount, 0);
+TEST(SolutionHistory, ANewHistoryStartsCleared) {
+    // Made in memory that held something else, as a session's history is.
+    alignas(CSolutionHistory) unsigned char storage[sizeof(CSolutionHistory)];
+    std::memset(storage, 0xA5, sizeof storage);
+    const CSolutionHistory* history = new (storage) CSolutionHistory;
+    for (const auto& slot : history->slots) {
+        EXPECT_EQ(slot.count, 0u);
+        EXPECT_TRUE(std::all_of(slot.values, slot.values + 81, [](int v) { return v == 0; }));
+    }
+    EXPECT_EQ(history->addCount, 0);
 }
 
 TEST(SolutionHistory, FirstSolutionGoesToSlotZeroAndComesBack) {

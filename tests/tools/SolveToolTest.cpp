@@ -23,7 +23,8 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun Solve(const QStringList& args) {
+// The tool as given; Solve() runs the classic engine unless told otherwise.
+ToolRun SolveWith(const QStringList& args) {
     QProcess p;
     p.start(NINELIGHT_SOLVE_PATH, args);
     ToolRun r;
@@ -36,6 +37,10 @@ ToolRun Solve(const QStringList& args) {
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+ToolRun Solve(const QStringList& args) {
+    return SolveWith(args.contains("--engine") ? args : QStringList{"--engine", "classic"} + args);
 }
 
 QStringList Lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
@@ -79,8 +84,10 @@ std::string SolveTool::puzzle_;
 std::string SolveTool::solution_;
 
 const QRegularExpression kJsonLine(
-    R"re(^\{"file":"([^"]*)","width":(\d+),"height":(\d+),"rotation":(\d+),"grid":(true|false),)re"
-    R"re("givens":"([.1-9]{81}|)","solved":(true|false),"solution":"([1-9]{81}|)","ms":(\d+\.\d)\}$)re");
+    R"re(^\{"file":"([^"]*)","width":(\d+),"height":(\d+),"rotation":(-?\d+(?:\.\d)?),"grid":(true|false),)re"
+    R"re("givens":"([.1-9]{81}|)","solved":(true|false),"solution":"([1-9]{81}|)","ms":(\d+\.\d),)re"
+    R"re("engine":"(classic|robust)","corners":(\[\]|\[\[-?\d+\.\d,-?\d+\.\d\](?:,\[-?\d+\.\d,-?\d+\.\d\]){3}\]),)re"
+    R"re("reason":"(|no grid|unreadable|no solution|several solutions|too few givens)"\}$)re");
 
 }  // namespace
 
@@ -98,6 +105,9 @@ TEST_F(SolveTool, JsonLineHasTheFieldsInOrderAndTheBoardsInReadingOrder) {
         EXPECT_EQ(m.captured(6).toStdString(), puzzle_);
         EXPECT_EQ(m.captured(7), "true");
         EXPECT_EQ(m.captured(8).toStdString(), solution_);
+        EXPECT_EQ(m.captured(10), "classic");
+        EXPECT_NE(m.captured(11), "[]") << "the grid's corners";
+        EXPECT_EQ(m.captured(12), "");
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
     }
 }
@@ -134,6 +144,7 @@ TEST_F(SolveTool, UnsolvedImageExitsOneWithEmptyBoards) {
     ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(m.captured(7), "false");
     EXPECT_EQ(m.captured(8), "");
+    EXPECT_EQ(m.captured(12), "too few givens");
     // One unsolved image among solved ones still makes the run fail.
     EXPECT_EQ(Solve({"--json", Path("puzzle.png"), Path("blank.png")}).status, 1);
 }
@@ -177,7 +188,9 @@ TEST_F(SolveTool, BadUsageExitsTwo) {
                                  {"--options", "showGridLines,showEverything", Path("puzzle.png")},
                                  {"--colour", Path("puzzle.png")},
                                  {"-o"},
-                                 {"--camera", "demo", Path("puzzle.png")}};
+                                 {"--camera", "demo", Path("puzzle.png")},
+                                 {"--engine", "fast", Path("puzzle.png")},
+                                 {"--engine"}};
     for (const QStringList& args : cases) {
         const ToolRun r = Solve(args);
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
@@ -189,8 +202,31 @@ TEST_F(SolveTool, BadUsageExitsTwo) {
 TEST_F(SolveTool, HelpPrintsTheUsage) {
     const ToolRun r = Solve({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.startsWith("Usage: ninelight-solve [--json] [--frames N] [--bits 24|32] [--options LIST]"));
+    EXPECT_TRUE(r.out.startsWith("Usage: ninelight-solve [--engine classic|robust] [--json] [--frames N]"));
     EXPECT_TRUE(r.out.contains("--camera SOURCE"));
+}
+
+// Without --engine the robust engine runs; both engines print the same keys
+// and the engine's name.
+TEST_F(SolveTool, EngineIsNamedInEveryJsonLineRobustByDefault) {
+    const struct {
+        QStringList engine;
+        const char* name;
+    } cases[] = {{{}, "robust"}, {{"--engine", "robust"}, "robust"}, {{"--engine=classic"}, "classic"}};
+    for (const auto& c : cases) {
+        const ToolRun r = SolveWith(c.engine + QStringList{"--json", Path("puzzle.png"), Path("blank.png")});
+        SCOPED_TRACE(c.name);
+        const QStringList lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString() << r.err.toStdString();
+        for (const QString& line : lines) {
+            const auto m = kJsonLine.match(line);
+            ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+            EXPECT_EQ(m.captured(10), c.name);
+        }
+        // The blank page never gets a claimed solution, so the run fails.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(kJsonLine.match(lines[1]).captured(12), "");
+    }
 }
 
 // Pixels of one overlay colour in a written picture.

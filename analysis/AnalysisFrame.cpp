@@ -1,14 +1,13 @@
-// The analyzer's construction: borrowed frame, fresh monochrome image, empty grid and board.
-#include "analysis/FrameAnalyzer.h"
+// A frame under analysis: borrowed frame, fresh monochrome image, empty grid.
+#include "analysis/AnalysisFrame.h"
 
 #include <cstring>
 #include <new>
 
 #include "analysis/Trig.h"
 
-CFrameAnalyzer::CFrameAnalyzer(int32_t bits, uint8_t* data, int32_t w, int32_t h,
+CAnalysisFrame::CAnalysisFrame(int32_t bits, uint8_t* data, int32_t w, int32_t h,
                                const DisplayOptions* opts) {
-    solver.Reset();
     bitsPerPixel = bits;
     frameData = data;
     width = w;
@@ -21,4 +20,4 @@ CFrameAnalyzer::CFrameAnalyzer(int32_t bits, uint8_t* data, int32_t w, int32_t h
     for (FramePoint& p : gridPoints.points) p = FramePoint{};
 }
 
-CFrameAnalyzer::~CFrameAnalyzer() { delete[] monoImage; }
+CAnalysisFrame::~CAnalysisFrame() { delete[] monoImage; }

@@ -1,6 +1,6 @@
-// The per-frame analysis object: borrows the frame's pixels, owns its
-// monochrome image, grid points and solver board, and runs every stage from
-// a frame to its painted solution. One exists per frame.
+// A frame under analysis: borrows the frame's pixels, owns its monochrome
+// image and the grid found in it, and runs the geometric stages, from the
+// monochrome conversion to the fitted grid. One exists per frame.
 #pragma once
 
 #include <cstddef>
@@ -9,17 +9,16 @@
 
 #include "analysis/DisplayOptions.h"
 #include "analysis/Geometry.h"
-#include "solver/SudokuSolver.h"
 
-class CFrameAnalyzer {
+class CAnalysisFrame {
 public:
     // Frame: width x height pixels of 24 or 32 bits, rows bottom-up with no
     // padding, blue first. The frame and options are borrowed.
-    CFrameAnalyzer(int32_t bitsPerPixel, uint8_t* frameData, int32_t width, int32_t height,
+    CAnalysisFrame(int32_t bitsPerPixel, uint8_t* frameData, int32_t width, int32_t height,
                    const DisplayOptions* options);
-    ~CFrameAnalyzer();
-    CFrameAnalyzer(const CFrameAnalyzer&) = delete;
-    CFrameAnalyzer& operator=(const CFrameAnalyzer&) = delete;
+    ~CAnalysisFrame();
+    CAnalysisFrame(const CAnalysisFrame&) = delete;
+    CAnalysisFrame& operator=(const CAnalysisFrame&) = delete;
 
     // Pixel access of every overlay. Colour 0xRRGGBB; no bounds check.
     // Inline: overlays call these for every pixel they paint.
@@ -62,21 +61,11 @@ public:
                               const HoughLine& low, FramePoint highLeft, FramePoint highRight,
                               FramePoint lowLeft, FramePoint lowRight, uint32_t colour);
 
-    // White rectangle, then grid fitting; false (after decaying the solution
-    // history) when the grid is rejected.
-    bool LocateGrid(int32_t angle);
+    // White rectangle, then grid fitting; false when the grid is rejected.
+    bool FindGrid(int32_t angle);
     bool FitGrid(const WhiteRectangle& rect);
 
-    // Digit recognition.
-    void ReadCell(int row, int col);
-    int ReadAllCells();
-
-    // Overlay and the solving step.
-    void DrawDigit(int row, int col, int colour, int digit);
-    int SolvePuzzle();
-    void DrawFinalSolution();
-
-    // Fields, in this order.
+    // Fields, in this order (the analyzer's board follows them).
     uint8_t* frameData;       // borrowed
     uint8_t* monoImage;       // owned, width * height bytes; 0 = black, 255 = white; null if allocation failed
     int32_t width;
@@ -85,5 +74,4 @@ public:
     int32_t bitsPerPixel;
     const DisplayOptions* options;  // borrowed
     GridPoints gridPoints;
-    CSudokuSolver solver;
 };

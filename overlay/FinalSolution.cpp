@@ -1,4 +1,0 @@
-// The solution the Final Solution display paints, kept across frames.
-#include "overlay/FinalSolution.h"
-
-int FinalSolution[81];
