@@ -6,7 +6,7 @@
 
 #include "pipeline/FrameAnalyzer.h"
 #include "pipeline/ReadingOrder.h"
-#include "pipeline/RobustFrame.h"
+#include "pipeline/RobustEngineFrame.h"
 
 namespace {
 
@@ -99,6 +99,6 @@ FrameOutcome RunClassicFrame(const FrameView& frame, const DisplayOptions& optio
 
 FrameOutcome RunFramePipeline(const FrameView& frame, const DisplayOptions& options, Engine engine,
                               PipelineSession& session) {
-    if (engine == Engine::Robust) return RunRobustFrame(frame, options, session);
+    if (engine == Engine::Robust) return RunRobustEngine(frame, options, session);
     return RunClassicFrame(frame, options, session.classic);
 }

@@ -3,12 +3,28 @@
 // image; tests make their own.
 #pragma once
 
+#include <memory>
+
 #include "pipeline/ClassicSession.h"
+
+namespace vision {
+class RobustSession;
+}
 
 class PipelineSession {
 public:
-    ClassicSession classic;
+    PipelineSession();
+    ~PipelineSession();
+    PipelineSession(const PipelineSession&) = delete;
+    PipelineSession& operator=(const PipelineSession&) = delete;
 
-    // Back to the state before the first frame.
-    void Clear() { classic.Clear(); }
+    ClassicSession classic;
+    vision::RobustSession& Robust() { return *robust_; }
+
+    // Back to the state before the first frame, for both engines.
+    void Clear();
+
+private:
+    // Behind a pointer: OpenCV's headers stay out of everything that holds a session.
+    std::unique_ptr<vision::RobustSession> robust_;
 };

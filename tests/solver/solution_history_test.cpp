@@ -30,7 +30,7 @@ Solution Add(CSolutionHistory& history, const Solution& solution) {
 
 CSolutionHistory Cleared() {
     CSolutionHistory history;
-    std::memset(&history, 0x77, sizeof history);
+    std::memset(static_cast<void*>(&history), 0x77, sizeof history);
     history.Clear();
     return history;
 }

@@ -8,4 +8,4 @@
 
 struct FrameOutcome;
 
-FrameOutcome RunRobustFrame(const FrameView& frame, const DisplayOptions& options, PipelineSession& session);
+FrameOutcome RunRobustEngine(const FrameView& frame, const DisplayOptions& options, PipelineSession& session);
