@@ -57,6 +57,9 @@ bool CCamlarkApp::InitInstance(const QString& documentPath, QString* error) {
     frame_ = std::make_unique<CMainFrame>(commands_);
     SetMainWindow(frame_.get());
     view_ = new CCamlarkView(commands_, frame_.get());
+    Engine engine = Engine::Robust;
+    if (ParseEngine(profile.engine.toStdString(), engine)) view_->SetEngine(engine);
+    connect(view_, &CCamlarkView::engineChanged, this, [this] { SaveProfileNow(); });
     frame_->setCentralWidget(view_);
     view_->setFocus();
     frame_->SetRecentFileList(&recentFiles_);
@@ -78,6 +81,7 @@ void CCamlarkApp::SaveProfileNow() {
     ProfileSettings profile;
     profile.recentFiles = recentFiles_.Paths();
     profile.previewPages = previewPages_;
+    if (view_) profile.engine = QString::fromLatin1(EngineName(view_->engine));
     // An unwritable profile loses only the list; the program goes on.
     SaveProfile(profilePath_, profile, kRecentFileCount);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -61,6 +62,6 @@ private:
     CRecentFileList recentFiles_{kRecentFileCount};
     std::unique_ptr<CCamlarkDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
-    CCamlarkView* view_ = nullptr;  // owned by the frame
+    QPointer<CCamlarkView> view_;  // owned by the frame
     bool savedHere_ = false;        // the document's file is one this program wrote
 };

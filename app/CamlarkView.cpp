@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <chrono>
+#include <utility>
 
 #include "pipeline/FramePipeline.h"
 #include "app/CommandTable.h"
@@ -75,6 +76,17 @@ void CCamlarkView::RegisterCommands(CCommandTable& commands) {
     commands.SetHandler(res::kAutosize, [this] { OnAutosize(); });
     commands.SetUpdateHandler(res::kAutosize, ready);
 
+    for (const auto& [id, choice] : {std::pair{res::kEngineClassic, Engine::Classic},
+                                     std::pair{res::kEngineRobust, Engine::Robust}}) {
+        const Engine e = choice;
+        commands.SetHandler(id, [this, e] {
+            if (engine == e) return;
+            SetEngine(e);
+            emit engineChanged(e);
+        });
+        commands.SetUpdateHandler(id, [this, e](CommandState& state) { state.SetCheck(engine == e); });
+    }
+
     DisplayOptions& o = displayOptions;
     const struct {
         unsigned id;
@@ -99,6 +111,12 @@ void CCamlarkView::RegisterCommands(CCommandTable& commands) {
         commands.SetHandler(s.id, [this, field, other1, other2] { FlipSolutionSwitch(*field, *other1, *other2); });
         commands.SetUpdateHandler(s.id, [field](CommandState& state) { state.SetCheck(*field); });
     }
+}
+
+void CCamlarkView::SetEngine(Engine chosen) {
+    if (chosen == engine) return;
+    engine = chosen;
+    session.Clear();
 }
 
 // --- frames ---

@@ -27,6 +27,10 @@ public:
     // Ready: the capture window exists and a driver is connected to it.
     bool IsReady() const;
 
+    // The engine of the frames from now on; a change starts the pipeline's
+    // state afresh (a solution of one engine is no evidence for the other).
+    void SetEngine(Engine chosen);
+
     // Command handlers.
     void OnPause();
     void OnFormatDialog();
@@ -67,6 +71,8 @@ public:
 signals:
     // The start-up has ended, with the camera connected or not.
     void startupFinished(bool ready);
+    // The user chose another engine.
+    void engineChanged(Engine engine);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -34,7 +34,10 @@ const std::vector<MenuPopupResource>& MainMenuResource() {
           {kShowGridLines, "Grid lines"},
           {kShowOcr, "OCR"},
           {kShowRecentSolution, "Recent Solution"},
-          {kShowFinalSolution, "Final Solution"}}},
+          {kShowFinalSolution, "Final Solution"},
+          {0, nullptr},
+          {kEngineClassic, "Classic engine"},
+          {kEngineRobust, "Robust engine"}}},
         {"&Help", {{kAppAbout, "&About Ninelight..."}}},
     };
     return menu;

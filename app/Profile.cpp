@@ -75,6 +75,7 @@ ProfileSettings LoadProfile(const QString& path, int recentFileCount) {
     bool ok = false;
     int pages = store.value(kSettingsSection + QStringLiteral("/PreviewPages"), 0).toInt(&ok);
     settings.previewPages = ok ? pages : 0;
+    settings.engine = store.value(kSettingsSection + QStringLiteral("/Engine")).toString();
     return settings;
 }
 
@@ -92,6 +93,7 @@ bool SaveProfile(const QString& path, const ProfileSettings& settings, int recen
     store.endGroup();
     // Written only when set, so an untouched profile stays as it was.
     if (settings.previewPages != 0) store.setValue(kSettingsSection + QStringLiteral("/PreviewPages"), settings.previewPages);
+    if (!settings.engine.isEmpty()) store.setValue(kSettingsSection + QStringLiteral("/Engine"), settings.engine);
     store.sync();
     return store.status() == QSettings::NoError;
 }

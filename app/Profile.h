@@ -11,6 +11,7 @@ QString ProfilePath();
 struct ProfileSettings {
     QStringList recentFiles;  // newest first
     int previewPages = 0;
+    QString engine;  // "classic" or "robust"; anything else means the default (robust)
 };
 
 // Whatever cannot be read (no file, a corrupt file) gives the defaults.

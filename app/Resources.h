@@ -40,6 +40,8 @@ constexpr unsigned kShowRectSearch = 32793;
 constexpr unsigned kShowRecentSolution = 32796;
 constexpr unsigned kShowFinalSolution = 32797;
 constexpr unsigned kSmallFont = 32798;
+constexpr unsigned kEngineClassic = 32800;  // the recognition engine of every frame
+constexpr unsigned kEngineRobust = 32801;
 
 // Standard commands.
 constexpr unsigned kFileNew = 57600;

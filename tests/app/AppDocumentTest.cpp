@@ -218,6 +218,32 @@ TEST_F(AppDocument, AboutBoxOpensModalAndOkCloses) {
     EXPECT_TRUE(texts.contains("Ninelight Version 1.0"));
 }
 
+// The View menu's engine: robust at first, one check mark, the choice kept
+// in the profile for the next start; an unknown name there gives the default.
+TEST_F(AppDocument, EngineChoiceIsCheckedAndRemembered) {
+    auto checks = [this] {
+        app->Commands().UpdateAction(res::kEngineClassic);
+        app->Commands().UpdateAction(res::kEngineRobust);
+        return std::pair{app->Commands().FindAction(res::kEngineClassic)->isChecked(),
+                         app->Commands().FindAction(res::kEngineRobust)->isChecked()};
+    };
+    CCamlarkApp& a = Launch();
+    EXPECT_EQ(a.View()->engine, Engine::Robust);
+    EXPECT_EQ(checks(), std::pair(false, true));
+    ASSERT_TRUE(a.Commands().Execute(res::kEngineClassic));
+    EXPECT_EQ(a.View()->engine, Engine::Classic);
+    EXPECT_EQ(checks(), std::pair(true, false));
+    EXPECT_EQ(LoadProfile(profile, 4).engine, "classic") << "saved at once";
+
+    app.reset();
+    EXPECT_EQ(Launch().View()->engine, Engine::Classic);
+    app.reset();
+    ProfileSettings odd = LoadProfile(profile, 4);
+    odd.engine = "turbo";
+    ASSERT_TRUE(SaveProfile(profile, odd, 4));
+    EXPECT_EQ(Launch().View()->engine, Engine::Robust);
+}
+
 TEST(Profile, ReadsItsSectionsAndSkipsWhatItCannotRead) {
     QTemporaryDir dir;
     QString path = dir.filePath("ninelight.ini");

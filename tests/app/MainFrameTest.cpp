@@ -91,7 +91,8 @@ TEST(MainFrame, MenuHasEveryItemWithItsText) {
               QStringList({"Disable &processing", "Zoom &In\t+", "Zoom &Out\t-", "&Autosize", "&Status Bar",
                            "Small font", "-", "Black pixels", "White pixels", "Rotation detection",
                            "White rectangle detection", "White rectangle detected", "Lines detection",
-                           "Grid lines", "OCR", "Recent Solution", "Final Solution"}));
+                           "Grid lines", "OCR", "Recent Solution", "Final Solution", "-", "Classic engine",
+                           "Robust engine"}));
     EXPECT_EQ(MenuTexts(popups[2]->menu()), QStringList({"&About Ninelight..."}));
     // Without the view nothing handles the capture commands.
     emit popups[0]->menu()->aboutToShow();

@@ -28,6 +28,7 @@ TEST_F(PaintTiming, PrintsFrameAndPaintTimes) {
     drivers.facility = facility.get();
     InstallCaptureFacility(std::move(facility));
     Start();
+    view->engine = Engine::Classic;
     SetViewSize(1000, 760);
     ASSERT_TRUE(view->IsReady());
     ASSERT_EQ(view->captureWnd.GetFrameSize(), QSize(640, 480));
