@@ -25,10 +25,30 @@ const QColor kTextInk(40, 40, 44);
 void DrawTextColumns(PageSurface& surface, const QRectF& area, const std::vector<QRectF>& keepOut,
                      double columnWidth, double lineHeight, uint32_t seed) {
     if (area.isEmpty() || columnWidth <= 0 || lineHeight <= 0) return;
-    QFont font("Nimbus Roman");
-    font.setPixelSize(100);
-    const QFontMetricsF metrics(font);
-    const double scale = 0.72 * lineHeight / metrics.height();
+    // Each word's outline and advance once; a line is laid out from them.
+    struct Word {
+        QPainterPath path;
+        double advance = 0;
+    };
+    static const std::vector<Word> words = [] {
+        QFont font("Nimbus Roman");
+        font.setPixelSize(100);
+        const QFontMetricsF metrics(font);
+        std::vector<Word> w;
+        for (const char* text : kWords) {
+            Word word;
+            word.path.addText(0, 0, font, QString::fromLatin1(text));
+            word.advance = metrics.horizontalAdvance(QString::fromLatin1(text) + ' ');
+            w.push_back(word);
+        }
+        return w;
+    }();
+    static const double fontHeight = QFontMetricsF([] {
+        QFont font("Nimbus Roman");
+        font.setPixelSize(100);
+        return font;
+    }()).height();
+    const double scale = 0.72 * lineHeight / fontHeight;
     const double gutter = 0.06 * columnWidth;
     // Columns and lines counted from the page's origin, so that text keeps its
     // place whatever area is asked for.
@@ -38,24 +58,30 @@ void DrawTextColumns(PageSurface& surface, const QRectF& area, const std::vector
     const int l1 = static_cast<int>(std::ceil(area.bottom() / lineHeight));
     for (int c = c0; c < c1; ++c)
         for (int l = l0; l < l1; ++l) {
-            const QRectF box(c * (columnWidth + gutter), l * lineHeight, columnWidth, lineHeight);
+            QRectF box(c * (columnWidth + gutter), l * lineHeight, columnWidth, lineHeight);
             if (!area.contains(box)) continue;
-            bool blocked = false;
-            for (const QRectF& k : keepOut) blocked = blocked || k.intersects(box);
-            if (blocked) continue;
+            // A line that runs into a kept-out rectangle keeps the wider part
+            // beside it, so that text reaches close to the puzzle on all sides.
+            for (const QRectF& k : keepOut) {
+                if (!k.intersects(box)) continue;
+                const double leftPart = k.left() - box.left(), rightPart = box.right() - k.right();
+                if (leftPart >= rightPart)
+                    box.setRight(k.left());
+                else
+                    box.setLeft(k.right());
+            }
+            if (box.width() < 0.25 * columnWidth) continue;
             // Words until the column is full; a paragraph's last line is short.
             std::mt19937 lineRng(seed * 2246822519u + static_cast<uint32_t>(c * 7919 + l * 104729));
-            const double fill = lineRng() % 7 == 0 ? 0.55 : 1.0;
-            QString line;
-            for (;;) {
-                const QString next = (line.isEmpty() ? QString() : line + ' ') + kWords[lineRng() % kWordCount];
-                if (metrics.horizontalAdvance(next) * scale > fill * columnWidth) break;
-                line = next;
+            const double room = (lineRng() % 7 == 0 ? 0.55 : 1.0) * box.width() / scale;
+            QPainterPath line;
+            for (double x = 0;;) {
+                const Word& w = words[lineRng() % words.size()];
+                if (x + w.advance > room) break;
+                line.addPath(w.path.translated(x, 0));
+                x += w.advance;
             }
-            if (line.isEmpty()) continue;
-            QPainterPath path;
-            path.addText(0, 0, font, line);
-            surface.Shape(path, QPointF(box.left(), box.top() + 0.8 * lineHeight), scale, kTextInk);
+            if (!line.isEmpty()) surface.Shape(line, QPointF(box.left(), box.top() + 0.8 * lineHeight), scale, kTextInk);
         }
 }
 
