@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pipeline/FramePipeline.h"
 #include "vision/RobustEngine.h"
 #include "vision/RobustSessionState.h"
 
@@ -17,16 +18,16 @@ struct Result {
     std::optional<vision::Lattice> lattice;
 };
 
-// The engine's entry for a frame.
-Result RunFrame(Frame& frame, vision::RobustSession& session) {
-    const vision::RobustOutcome out = vision::RunRobustFrame(frame.View(), vision::RobustDisplay{}, session);
+// The one pipeline, robust engine, the application's display switches.
+Result RunFrame(Frame& frame, PipelineSession& session) {
+    const FrameOutcome out = RunFramePipeline(frame.View(), DisplayOptions{}, Engine::Robust, session);
     Result r;
     r.gridFound = out.gridFound;
     r.solved = out.solved;
-    r.givens = out.givens;
-    r.solution = out.solution;
+    r.givens = out.givensRead;
+    r.solution = out.solutionShown;
     r.reason = out.reason;
-    r.lattice = session.State().lattice;
+    r.lattice = session.Robust().State().lattice;
     return r;
 }
 
@@ -62,14 +63,14 @@ RobustVerdict RunRobustScene(const SceneOptions& options, const std::string& sol
     RobustVerdict v;
     const RenderedScene scene = RenderPuzzleScene(options);
     if (scene.pixels.empty()) return v;
-    vision::RobustSession session;
+    PipelineSession session;
     Result last;
     for (int i = 0; i < std::max(1, frames); ++i) {
         Frame frame = scene;
         last = RunFrame(frame, session);
     }
     v.gridFound = last.gridFound;
-    v.claimed = last.solved;
+    v.claimed = last.solved || !last.solution.empty();  // a solution shown counts as claimed
     v.right = v.claimed && !solution.empty() && last.solution == solution;
     v.wrong = v.claimed && !v.right;
     v.givens = last.givens;

@@ -17,7 +17,7 @@ struct RobustVerdict {
     double worstCrossing = 1e9;
     double worstShare = 1e9;
     bool crossingsRight = false;  // every crossing within its tolerance
-    bool claimed = false;         // a solution was claimed
+    bool claimed = false;         // a solution was claimed or shown
     bool right = false;           // claimed and the scene's solution
     bool wrong = false;           // claimed and anything else
     std::string givens;           // as read, reading order; "" none
