@@ -1,0 +1,149 @@
+#include "vision/GridFinder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace vision {
+
+namespace {
+
+double QuadSide(const Quad& q) {
+    double s = 0;
+    for (int i = 0; i < 4; ++i) s += cv::norm(q[(i + 1) % 4] - q[i]);
+    return s / 4;
+}
+
+// The four corners of a contour's hull, when the hull is close to a
+// quadrilateral; nullopt otherwise.
+std::optional<Quad> QuadOfContour(const std::vector<cv::Point>& contour) {
+    std::vector<cv::Point> hull;
+    cv::convexHull(contour, hull);
+    if (hull.size() < 4) return std::nullopt;
+    const double perimeter = cv::arcLength(hull, true);
+    std::vector<cv::Point> approx;
+    for (double eps = 0.02; eps <= 0.1; eps *= 1.4) {
+        cv::approxPolyDP(hull, approx, eps * perimeter, true);
+        if (approx.size() <= 4) break;
+    }
+    if (approx.size() != 4 || !cv::isContourConvex(approx)) return std::nullopt;
+    const double quadArea = cv::contourArea(approx);
+    const double area = cv::contourArea(contour);
+    // a grid's outline fills its quadrilateral; a hull round text or a
+    // ragged blob does not
+    if (quadArea <= 0 || area < 0.8 * quadArea) return std::nullopt;
+    Quad q;
+    for (int i = 0; i < 4; ++i) q[i] = cv::Point2f(float(approx[i].x), float(approx[i].y));
+    // sides of comparable length and no corner too sharp: perspective to
+    // about 40 degrees, not slivers
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a = q[(i + 3) % 4] - q[i], b = q[(i + 1) % 4] - q[i];
+        const double la = cv::norm(a), lb = cv::norm(b);
+        if (la <= 0 || lb <= 0) return std::nullopt;
+        if (std::min(la, lb) < 0.4 * std::max(la, lb)) return std::nullopt;
+        const double cosAngle = (a.x * b.x + a.y * b.y) / (la * lb);
+        if (std::abs(cosAngle) > 0.6) return std::nullopt;
+    }
+    return q;
+}
+
+bool SameQuad(const Quad& a, const Quad& b) {
+    const double tol = 0.04 * QuadSide(a);
+    for (const cv::Point2f& p : a) {
+        double best = 1e30;
+        for (const cv::Point2f& r : b) best = std::min(best, cv::norm(p - r));
+        if (best > tol) return false;
+    }
+    return true;
+}
+
+struct Threshold {
+    double blockFraction;  // of the reduced picture's short side
+    double offset;         // grey levels below the mean that count as ink
+};
+constexpr Threshold kThresholds[] = {{0.12, 8}, {0.06, 4}, {0.25, 14}};
+constexpr int kMaxVerified = 6;
+
+}  // namespace
+
+bool LooksLikeSudoku(const LineEvidence& ev) {
+    if (ev.medianStrength < 8) return false;
+    int thinPieces = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.present[o][i][j];
+            // the outer border may leave the picture; box lines may not fade
+            const int least = (i == 0 || i == 9) ? 3 : (i % 3 == 0 ? 6 : 3);
+            if (n < least) return false;
+            if (i % 3 != 0) thinPieces += n;
+        }
+    return thinPieces >= 65 && ev.midPresent <= 20 && ev.boxLineRatio >= 1.2f;
+}
+
+std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
+                                   const Quad& quad, const Lattice* prior) {
+    RectifiedGrid grid;
+    // a followed lattice keeps its order, so the page reads the same way frame after frame
+    if (!RectifyQuad(src, reduced, prior ? quad : OrderQuad(quad), grid)) return std::nullopt;
+    LineEvidence ev;
+    AnalyseLines(grid, prior, ev);
+    if (!LooksLikeSudoku(ev)) return std::nullopt;
+    return LatticeFromEvidence(grid, ev);
+}
+
+std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced,
+                                  GridSearchTrace* trace) {
+    if (src.Empty()) return std::nullopt;
+    ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), reduced);
+    if (trace) {
+        trace->factor = reduced.factor;
+        trace->candidates.clear();
+        trace->threshold.release();
+    }
+    const cv::Mat& grey = reduced.grey;
+    if (grey.rows < 16 || grey.cols < 16) return std::nullopt;
+    const int shortSide = std::min(grey.rows, grey.cols);
+    const double minSide = std::max(14.0, 0.12 * shortSide);
+
+    cv::Mat ink;
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<Quad> tried;
+    for (const Threshold& t : kThresholds) {
+        const int block = std::max(3, int(t.blockFraction * shortSide) | 1);
+        cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                              block, t.offset);
+        if (trace && trace->threshold.empty()) trace->threshold = ink.clone();
+        cv::findContours(ink, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        std::vector<std::pair<double, Quad>> quads;
+        for (const auto& contour : contours) {
+            const cv::Rect box = cv::boundingRect(contour);
+            if (box.width < minSide || box.height < minSide) continue;
+            const std::optional<Quad> q = QuadOfContour(contour);
+            if (!q) continue;
+            Quad pic;
+            for (int i = 0; i < 4; ++i) pic[i] = reduced.ToPicture((*q)[i]);
+            quads.emplace_back(cv::contourArea(std::vector<cv::Point2f>(pic.begin(), pic.end())), pic);
+        }
+        std::sort(quads.begin(), quads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        int verified = 0;
+        for (const auto& [area, q] : quads) {
+            if (std::any_of(tried.begin(), tried.end(), [&](const Quad& o) { return SameQuad(q, o); }))
+                continue;
+            tried.push_back(q);
+            if (trace) trace->candidates.push_back(q);
+            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return l;
+            if (++verified >= kMaxVerified) break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Lattice> FindLattice(const cv::Mat& bgrTopDown) {
+    const PictureSource src = SourceOfPicture(bgrTopDown);
+    ReducedGrey scratch;
+    return SearchGrid(src, scratch, nullptr);
+}
+
+}  // namespace vision

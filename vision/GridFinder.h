@@ -1,0 +1,54 @@
+// Finds a Sudoku grid in a picture.
+//
+// Candidates come from the reduced grey: an adaptive threshold, its contours,
+// and of those the convex quadrilaterals large enough to hold a grid
+// (several thresholds, the next only when the first finds nothing). A
+// candidate is taken only when the rectified inside shows a Sudoku's line
+// structure: ten lines each way at the ninths, nothing line-like halfway
+// between them, and box lines every third heavier than the cell lines. So a
+// calendar, a chessboard, graph paper, a page of text or a 6 x 6 puzzle is
+// never taken for one.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "vision/Lattice.h"
+#include "vision/LatticeFit.h"
+#include "vision/PictureSource.h"
+#include "vision/ReducedGrey.h"
+
+namespace vision {
+
+// The reduced picture's long side, pixels.
+constexpr int kSearchLongSide = 400;
+
+// What a search looked at, for the diagnostic overlays and the tools.
+struct GridSearchTrace {
+    cv::Mat threshold;             // reduced, 255 = ink (the first threshold tried)
+    int factor = 1;
+    std::vector<Quad> candidates;  // picture coordinates
+};
+
+// Whether the line evidence is a Sudoku grid's.
+bool LooksLikeSudoku(const LineEvidence& ev);
+
+// Verifies a quadrilateral (picture coordinates) and fits its lattice. Without
+// a prior the quad may come in any order and is put in picture order; with
+// one (where the lines were last seen) it is taken in the prior's order.
+std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
+                                   const Quad& quad, const Lattice* prior);
+
+// A fresh search of the whole picture. `scratch` keeps its buffers from call
+// to call; `trace` may be null.
+std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& scratch,
+                                  GridSearchTrace* trace);
+
+// The lattice of the grid in a top-down BGR (or BGRA) picture, in the
+// picture's own order (RotateLattice gives the puzzle's); nullopt when there
+// is no grid. For tools that cut cells out of photos.
+std::optional<Lattice> FindLattice(const cv::Mat& bgrTopDown);
+
+}  // namespace vision

@@ -1,0 +1,339 @@
+#include "vision/LatticeFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace vision {
+
+namespace {
+
+// cells are rectified at about their size in the level they come from, so a
+// thin line stays a line, up to this many pixels
+constexpr int kMaxCell = 24;
+
+struct Peak {
+    float pos = 0;
+    float strength = 0;
+    float mass = 0;
+    bool line = false;
+};
+
+// The darkness profile across a line piece: rows of `dark` are the across
+// coordinate; the piece spans columns [from, from + cell). Only the columns
+// near its two ends are summed: digits sit in the middle of a cell and would
+// outweigh a faint line there.
+Peak ProfilePeak(const cv::Mat& dark, float expected, int from, int cell, float radius) {
+    Peak peak;
+    const int n = dark.rows;
+    const int inset = std::max(1, int(std::lround(0.06f * float(cell))));
+    const int reachIn = std::max(inset + 2, int(std::lround(0.25f * float(cell))));
+    const int a0 = std::clamp(from + inset, 0, dark.cols), a1 = std::clamp(from + reachIn, a0, dark.cols);
+    const int b1 = std::clamp(from + cell - inset, 0, dark.cols), b0 = std::clamp(from + cell - reachIn, 0, b1);
+    if (a1 <= a0 || b1 <= b0 || n < 3) return peak;
+    const float reach = radius + 0.5f * float(cell);
+    const int lo = std::max(0, int(std::floor(expected - reach)));
+    const int hi = std::min(n - 1, int(std::ceil(expected + reach)));
+    if (hi - lo < 2) return peak;
+
+    float p[256];
+    float q[256];
+    const int len = hi - lo + 1;
+    if (len > 256) return peak;
+    const float inv = 1.0f / float(a1 - a0 + b1 - b0);
+    for (int y = lo; y <= hi; ++y) {
+        const uint8_t* row = dark.ptr<uint8_t>(y);
+        int s = 0;
+        for (int x = a0; x < a1; ++x) s += row[x];
+        for (int x = b0; x < b1; ++x) s += row[x];
+        p[y - lo] = float(s) * inv;
+    }
+    q[0] = p[0];
+    q[len - 1] = p[len - 1];
+    for (int i = 1; i + 1 < len; ++i) q[i] = 0.25f * (p[i - 1] + 2 * p[i] + p[i + 1]);
+
+    const int s0 = std::max(lo + 1, int(std::ceil(expected - radius)));
+    const int s1 = std::min(hi - 1, int(std::floor(expected + radius)));
+    if (s1 < s0) return peak;
+    int best = s0;
+    for (int y = s0 + 1; y <= s1; ++y)
+        if (q[y - lo] > q[best - lo]) best = y;
+    const float a = q[best - lo - 1], b = q[best - lo], c = q[best - lo + 1];
+    const float den = a - 2 * b + c;
+    const float delta = den < 0 ? std::clamp(0.5f * (a - c) / den, -0.5f, 0.5f) : 0.0f;
+    peak.pos = float(best) + delta;
+    peak.strength = b;
+
+    // shoulders: the paper a quarter to nearly half a cell either side
+    auto mean = [&](float from, float to) {
+        const int y0 = std::max(lo, int(std::lround(from)));
+        const int y1 = std::min(hi, int(std::lround(to)));
+        if (y1 < y0) return 0.0f;
+        float s = 0;
+        for (int y = y0; y <= y1; ++y) s += p[y - lo];
+        return s / float(y1 - y0 + 1);
+    };
+    const float near = 0.25f * float(cell), far = 0.45f * float(cell);
+    const float base = std::max(mean(float(best) - far, float(best) - near),
+                                mean(float(best) + near, float(best) + far));
+    peak.line = b - base >= 0.5f * b && b > 0;
+    const int half = std::max(1, int(std::lround(0.2f * float(cell))));
+    for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
+        peak.mass += std::max(0.0f, p[y - lo] - base);
+    return peak;
+}
+
+float Median(std::vector<float> v) {
+    if (v.empty()) return 0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+    return v[mid];
+}
+
+bool Finite(const Quad& q) {
+    for (const cv::Point2f& p : q)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::abs(p.x) > 1e6f || std::abs(p.y) > 1e6f)
+            return false;
+    return true;
+}
+
+double SignedArea(const Quad& q) {
+    double a = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f& p = q[i];
+        const cv::Point2f& n = q[(i + 1) % 4];
+        a += double(p.x) * n.y - double(n.x) * p.y;
+    }
+    return 0.5 * a;
+}
+
+// Piecewise-linear line through the nine segment centres.
+float Along(const float (&pos)[9], int cell, int margin, float t) {
+    const float u = (t - float(margin)) / float(cell) - 0.5f;  // segment-centre units
+    const int j = std::clamp(int(std::floor(u)), 0, 7);
+    const float f = u - float(j);
+    return pos[j] + f * (pos[j + 1] - pos[j]);
+}
+
+}  // namespace
+
+Quad OrderQuad(const Quad& q) {
+    cv::Point2f c(0, 0);
+    for (const cv::Point2f& p : q) c += p * 0.25f;
+    Quad s = q;
+    std::sort(s.begin(), s.end(), [&](const cv::Point2f& a, const cv::Point2f& b) {
+        return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
+    });
+    // ascending angle with y down is clockwise on screen
+    int start = 0;
+    float bestDir = -2;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = s[(i + 1) % 4] - s[i];
+        const float len = std::hypot(d.x, d.y);
+        const float dir = len > 0 ? d.x / len : -2;
+        if (dir > bestDir) {
+            bestDir = dir;
+            start = i;
+        }
+    }
+    Quad out;
+    for (int i = 0; i < 4; ++i) out[i] = s[(start + i) % 4];
+    return out;
+}
+
+bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
+                 RectifiedGrid& out) {
+    if (src.Empty() || !Finite(quad) || SignedArea(quad) < 16) return false;
+    double side = 0;
+    for (int i = 0; i < 4; ++i) side += cv::norm(quad[(i + 1) % 4] - quad[i]);
+    const double cellFull = side / 36.0;
+    const bool fromReduced = reduced != nullptr && !reduced->grey.empty() &&
+                             cellFull / reduced->factor >= 12.0;
+    const double levelCell = fromReduced ? cellFull / reduced->factor : cellFull;
+    const int c = std::clamp(int(std::lround(levelCell)), 12, kMaxCell);
+    out.cell = c;
+    out.margin = c;
+    out.size = 11 * c;
+    const float m = float(c), e = float(10 * c);
+    const cv::Point2f dst[4] = {{m, m}, {e, m}, {e, e}, {m, e}};
+    cv::Point2f lv[4];
+    for (int i = 0; i < 4; ++i) lv[i] = fromReduced ? reduced->FromPicture(quad[i]) : quad[i];
+    const cv::Matx33d toLevel = cv::Matx33d(cv::getPerspectiveTransform(dst, lv));
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(toLevel.val[i])) return false;
+    const cv::Size size(out.size, out.size);
+    if (fromReduced) {
+        const double k = reduced->factor, o = 0.5 * (k - 1);
+        out.toPicture = cv::Matx33d(k, 0, o, 0, k, o, 0, 0, 1) * toLevel;
+        cv::warpPerspective(reduced->grey, out.grey, toLevel, size,
+                            cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    } else {
+        out.toPicture = toLevel;
+        cv::Mat colour;
+        cv::warpPerspective(src.pixels, colour, src.PictureToBuffer() * toLevel, size,
+                            cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+        cv::cvtColor(colour, out.grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    }
+    return true;
+}
+
+void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& ev) {
+    ev = LineEvidence{};
+    const int c = grid.cell, m = grid.margin;
+    // darkness across each kind of line: how much darker a pixel is than the
+    // column (for horizontal lines) or row around it, so the lines crossing a
+    // piece add nothing to its profile
+    cv::Mat mean, dark[2], vertical;
+    cv::blur(grid.grey, mean, cv::Size(1, 2 * c + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::subtract(mean, grid.grey, dark[0]);
+    cv::blur(grid.grey, mean, cv::Size(2 * c + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::subtract(mean, grid.grey, vertical);
+    cv::transpose(vertical, dark[1]);
+
+    // expected positions: the regular grid, or the prior seen through this rectification
+    float rx[100], ry[100];
+    bool usePrior = prior != nullptr;
+    if (usePrior) {
+        std::vector<cv::Point2f> pic(prior->points.begin(), prior->points.end()), rect;
+        cv::perspectiveTransform(pic, rect, cv::Matx33d(grid.toPicture.inv()));
+        for (int i = 0; i < 100; ++i) {
+            rx[i] = rect[i].x;
+            ry[i] = rect[i].y;
+            if (!std::isfinite(rx[i]) || !std::isfinite(ry[i])) usePrior = false;
+        }
+    }
+    const float radius = std::max(2.0f, 0.35f * float(c));
+    std::vector<float> strengths;
+    strengths.reserve(180);
+    for (int o = 0; o < 2; ++o) {
+        for (int i = 0; i < 10; ++i) {
+            for (int j = 0; j < 9; ++j) {
+                float expected = float(m + i * c);
+                if (usePrior)
+                    expected = o == 0 ? 0.5f * (ry[10 * i + j] + ry[10 * i + j + 1])
+                                      : 0.5f * (rx[10 * j + i] + rx[10 * (j + 1) + i]);
+                ev.expected[o][i][j] = expected;
+                const Peak pk = ProfilePeak(dark[o], expected, m + j * c, c, radius);
+                ev.pos[o][i][j] = pk.line ? pk.pos : expected;
+                ev.strength[o][i][j] = pk.strength;
+                ev.mass[o][i][j] = pk.mass;
+                ev.present[o][i][j] = pk.line;
+                if (pk.line) strengths.push_back(pk.strength);
+            }
+        }
+    }
+    // a piece that leaves its neighbours is a digit's stroke, not the line
+    const float tol = std::max(1.5f, 0.1f * float(c));
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            float dev[9];
+            for (int j = 0; j < 9; ++j) dev[j] = ev.pos[o][i][j] - ev.expected[o][i][j];
+            bool keep[9];
+            for (int j = 0; j < 9; ++j) {
+                keep[j] = ev.present[o][i][j];
+                if (!keep[j]) continue;
+                std::vector<float> near;
+                for (int t = std::max(0, j - 2); t <= std::min(8, j + 2); ++t)
+                    if (t != j && ev.present[o][i][t]) near.push_back(dev[t]);
+                if (near.size() >= 2 && std::abs(dev[j] - Median(near)) > tol) keep[j] = false;
+            }
+            for (int j = 0; j < 9; ++j)
+                if (ev.present[o][i][j] && !keep[j]) {
+                    ev.present[o][i][j] = false;
+                    ev.pos[o][i][j] = ev.expected[o][i][j];
+                }
+        }
+    strengths.clear();
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 9; ++j)
+                if (ev.present[o][i][j]) strengths.push_back(ev.strength[o][i][j]);
+    ev.medianStrength = Median(strengths);
+    // cell lines are often much fainter than box lines: each kind has its own floor
+    std::vector<float> thinStrengths;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 1; i < 9; ++i)
+            for (int j = 0; j < 9; ++j)
+                if (i % 3 != 0 && ev.present[o][i][j]) thinStrengths.push_back(ev.strength[o][i][j]);
+    ev.thinStrength = Median(thinStrengths);
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 9; ++j) {
+                const float floor = std::max(4.0f, 0.35f * (i % 3 == 0 ? ev.medianStrength : ev.thinStrength));
+                if (ev.present[o][i][j] && ev.strength[o][i][j] < floor) {
+                    ev.present[o][i][j] = false;
+                    ev.pos[o][i][j] = ev.expected[o][i][j];
+                }
+                ev.presentCount += ev.present[o][i][j];
+            }
+
+    // lines halfway between lines: graph paper, finer grids, 6 x 6 puzzles
+    const float midRadius = std::max(1.5f, 0.2f * float(c));
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j) {
+                const float expected = 0.5f * (ev.pos[o][i][j] + ev.pos[o][i + 1][j]);
+                const Peak pk = ProfilePeak(dark[o], expected, m + j * c, c, midRadius);
+                if (pk.line && pk.strength >= std::max(4.0f, 0.5f * ev.thinStrength)) ++ev.midPresent;
+            }
+
+    // box lines against thin lines, by their ink across
+    std::vector<float> thick, thin;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 1; i < 9; ++i) {
+            std::vector<float> ms;
+            for (int j = 0; j < 9; ++j)
+                if (ev.present[o][i][j]) ms.push_back(ev.mass[o][i][j]);
+            if (ms.empty()) continue;
+            (i % 3 == 0 ? thick : thin).push_back(Median(ms));
+        }
+    const float thinMass = Median(thin);
+    ev.boxLineRatio = thinMass > 0 && !thick.empty() ? Median(thick) / thinMass : 0;
+}
+
+Lattice LatticeFromEvidence(const RectifiedGrid& grid, const LineEvidence& ev) {
+    const int c = grid.cell, m = grid.margin;
+    float line[2][10][9];
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            int known[9], n = 0;
+            for (int j = 0; j < 9; ++j)
+                if (ev.present[o][i][j]) known[n++] = j;
+            for (int j = 0; j < 9; ++j) {
+                float v = ev.expected[o][i][j];
+                if (n >= 2 && !ev.present[o][i][j]) {
+                    // interpolate between the nearest pieces seen, or hold the end one
+                    int a = -1, b = -1;
+                    for (int t = 0; t < n; ++t) {
+                        if (known[t] < j) a = known[t];
+                        if (known[t] > j && b < 0) b = known[t];
+                    }
+                    if (a >= 0 && b >= 0)
+                        v = ev.pos[o][i][a] + (ev.pos[o][i][b] - ev.pos[o][i][a]) * float(j - a) / float(b - a);
+                    else
+                        v = ev.pos[o][i][a >= 0 ? a : b] + ev.expected[o][i][j] -
+                            ev.expected[o][i][a >= 0 ? a : b];
+                } else if (ev.present[o][i][j]) {
+                    v = ev.pos[o][i][j];
+                }
+                line[o][i][j] = v;
+            }
+        }
+    std::vector<cv::Point2f> rect(100), pic;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            float x = float(m + j * c);
+            float y = Along(line[0][i], c, m, x);
+            x = Along(line[1][j], c, m, y);
+            y = Along(line[0][i], c, m, x);
+            rect[10 * i + j] = {x, y};
+        }
+    cv::perspectiveTransform(rect, pic, grid.toPicture);
+    Lattice l;
+    for (int i = 0; i < 100; ++i) l.points[i] = pic[i];
+    return l;
+}
+
+}  // namespace vision

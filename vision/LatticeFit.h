@@ -1,0 +1,66 @@
+// The 10 x 10 line crossings of a grid, located in the candidate rectified.
+//
+// A quadrilateral (picture TL, TR, BR, BL) is warped onto a square of 9 x 9
+// cells of `cell` pixels with a margin of one cell. There every line is
+// searched piece by piece: horizontal line i in each of its nine segments
+// (between vertical lines j and j + 1) as the peak of the darkness profile
+// across it, near where a prior puts it (the regular grid, or the last
+// frame's lattice). A curved or folded page moves each piece on its own, so
+// every crossing lands on the printed one, and each cell is later mapped
+// through its own four corners.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <opencv2/core.hpp>
+
+#include "vision/Lattice.h"
+#include "vision/PictureSource.h"
+#include "vision/ReducedGrey.h"
+
+namespace vision {
+
+using Quad = std::array<cv::Point2f, 4>;  // TL, TR, BR, BL
+
+struct RectifiedGrid {
+    cv::Mat grey;            // CV_8U, size x size
+    cv::Matx33d toPicture;   // rectified -> picture coordinates
+    int cell = 16;
+    int margin = 16;
+    int size = 0;
+};
+
+// What the profiles across the lines show. Index [o][line][segment]: o = 0
+// horizontal lines (position = y), o = 1 vertical lines (position = x).
+struct LineEvidence {
+    float expected[2][10][9]{};  // where the prior put the piece
+    float pos[2][10][9]{};       // sub-pixel position of the peak, rectified pixels
+    float strength[2][10][9]{};  // mean darkness along the peak row
+    float mass[2][10][9]{};      // ink across the peak above its shoulders (thickness)
+    bool present[2][10][9]{};    // a line piece: a narrow, strong peak
+    int presentCount = 0;        // of 180
+    int midPresent = 0;          // line pieces halfway between lines, of 162
+    float medianStrength = 0;    // of all line pieces
+    float thinStrength = 0;      // of the cell lines' pieces
+    float boxLineRatio = 0;      // box lines' mass over thin lines' mass
+};
+
+// Warps the quadrilateral from the reduced grey when its cells are large
+// enough there, else from the full picture. False for a degenerate quad.
+bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
+                 RectifiedGrid& out);
+
+// Profiles every line piece; `prior` (picture coordinates, may be null) says
+// where the lines were last seen.
+void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& out);
+
+// The crossings in picture coordinates; pieces that showed no line are
+// interpolated along their line, or taken from the prior.
+Lattice LatticeFromEvidence(const RectifiedGrid& grid, const LineEvidence& ev);
+
+// The quadrilateral ordered TL, TR, BR, BL in the picture, clockwise, the
+// edge nearest to horizontal pointing right first.
+Quad OrderQuad(const Quad& q);
+
+}  // namespace vision
