@@ -75,7 +75,7 @@ bool LooksLikeSudoku(const LineEvidence& ev) {
             int n = 0;
             for (int j = 0; j < 9; ++j) n += ev.present[o][i][j];
             // the outer border may leave the picture; box lines may not fade
-            const int least = (i == 0 || i == 9) ? 3 : (i % 3 == 0 ? 6 : 3);
+            const int least = (i == 0 || i == 9) ? 3 : (i % 3 == 0 ? 5 : 2);
             if (n < least) return false;
             if (i % 3 != 0) thinPieces += n;
         }
