@@ -17,6 +17,30 @@ struct Option {
     float p;
 };
 
+// A cell's three likeliest classes, likeliest first; ties go to the lower
+// class.
+struct Top3 {
+    Option options[3];
+};
+
+Top3 Likeliest(const std::array<float, 10>& p) {
+    Top3 t{{{0, -1.0f}, {0, -1.0f}, {0, -1.0f}}};
+    for (int k = 0; k < 10; ++k) {
+        const Option o{static_cast<uint8_t>(k), Clean(p[k])};
+        if (o.p > t.options[0].p) {
+            t.options[2] = t.options[1];
+            t.options[1] = t.options[0];
+            t.options[0] = o;
+        } else if (o.p > t.options[1].p) {
+            t.options[2] = t.options[1];
+            t.options[1] = o;
+        } else if (o.p > t.options[2].p) {
+            t.options[2] = o;
+        }
+    }
+    return t;
+}
+
 // An unsure cell and its plausible classes, likeliest first (at most three).
 struct Unsure {
     int cell;
@@ -66,16 +90,15 @@ const char* ReasonFor(int solutions) { return solutions == 0 ? "no solution" : "
 
 }  // namespace
 
-BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings) {
+BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings, SolveMemo* memo) {
     BoardClaim claim;
     // stage 1. the likeliest class of every cell; the unsure ones
     std::vector<Unsure> unsure;
     double logLikelihood = 0;
     int hopefulGivens = 0;  // givens of the likeliest board plus unsure empties that may hold a digit
     for (int cell = 0; cell < 81; ++cell) {
-        Option ranked[10];
-        for (int k = 0; k < 10; ++k) ranked[k] = {static_cast<uint8_t>(k), Clean(cells[cell][k])};
-        std::stable_sort(ranked, ranked + 10, [](const Option& a, const Option& b) { return a.p > b.p; });
+        const Top3 top = Likeliest(cells[cell]);
+        const Option* ranked = top.options;
         claim.givens[cell] = ranked[0].cls;
         claim.confidence[cell] = ranked[0].p;
         logLikelihood += LogOf(ranked[0].p);
@@ -131,7 +154,7 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
             break;
         }
         ++solves;
-        const UniqueResult r = SolveUnique(b, settings.nodeLimit);
+        const UniqueResult r = memo ? memo->Solve(b, settings.nodeLimit) : SolveUnique(b, settings.nodeLimit);
         if (!r.complete) {
             exhausted = true;
             break;
@@ -169,11 +192,12 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
     return claim;
 }
 
-BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings) {
+BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings,
+                      SolveMemo* memo) {
     BoardClaim best, bestClaimed, secondClaimed;
     bool anyClaim = false, twoClaims = false;
     for (size_t k = 0; k < turns.size(); ++k) {
-        BoardClaim c = GuardBoard(turns[k], settings);
+        BoardClaim c = GuardBoard(turns[k], settings, memo);
         c.quarterTurns = static_cast<int>(k);
         if (c.claimed) {
             if (!anyClaim || c.logLikelihood > bestClaimed.logLikelihood) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "vision/CellProbabilities.h"
+#include "vision/SolveMemo.h"
 #include "vision/UniqueSolver.h"
 
 namespace vision {
@@ -41,14 +42,17 @@ struct BoardClaim {
     double logLikelihood = -1e300;  // of givens under the reading (natural log)
 };
 
-// One reading, cells in the puzzle's reading order.
-BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings = {});
+// One reading, cells in the puzzle's reading order. memo, when given, keeps
+// the counts of recent boards across calls.
+BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings = {},
+                      SolveMemo* memo = nullptr);
 
 // The same page read at several quarter turns: turns[k] is the reading at k
 // counter-clockwise quarter turns. The claim is the turn read most
 // confidently into a unique solution; when two turns claim without a clear
 // margin, nothing is claimed. Without a claim, the likeliest turn's reading
 // and reason come back. No readings at all: "unreadable".
-BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings = {});
+BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings = {},
+                      SolveMemo* memo = nullptr);
 
 }  // namespace vision

@@ -26,6 +26,7 @@ BoardVotes::BoardVotes(const VoteSettings& votes, const GuardSettings& guard) : 
 }
 
 void BoardVotes::Reset() {
+    // memo_ stays: a board's count does not depend on the page it came from
     frames_.clear();
     average_.clear();
     agreed_ = BoardClaim{};
@@ -48,7 +49,7 @@ bool BoardVotes::ReadsAgainstVotes(std::span<const CellProbabilities> turns) con
 
 VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePage) {
     VoteResult result;
-    result.frame = GuardTurns(turns, guard_);
+    result.frame = GuardTurns(turns, guard_, &memo_);
     if (turns.empty()) {
         Reset();
         result.agreed = agreed_;
@@ -88,7 +89,7 @@ VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePa
     }
 
     // stage 2. the guard on the votes, once enough frames voted
-    agreed_ = frames_.size() == 1 ? result.frame : GuardTurns(average_, guard_);
+    agreed_ = frames_.size() == 1 ? result.frame : GuardTurns(average_, guard_, &memo_);
     if (static_cast<int>(frames_.size()) < votes_.minFrames && agreed_.claimed) {
         agreed_.claimed = false;
         agreed_.reason = "unreadable";

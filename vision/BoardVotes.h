@@ -52,6 +52,7 @@ private:
     std::vector<std::vector<CellProbabilities>> frames_;  // log-probabilities, oldest first
     std::vector<CellProbabilities> average_;               // per turn, the frames' agreement
     BoardClaim agreed_;
+    SolveMemo memo_;
 };
 
 }  // namespace vision
