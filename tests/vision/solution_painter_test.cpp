@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "vision/DigitAtlas.h"
+#include "vision/SolutionPainter.h"
+
+namespace {
+
+using vision::Board;
+using vision::Lattice;
+
+// An upright lattice of square cells: top-left crossing at (x0, y0).
+Lattice Square(float x0, float y0, float cell) {
+    Lattice l;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) l.points[10 * r + c] = {x0 + c * cell, y0 + r * cell};
+    return l;
+}
+
+// A frame inside a larger buffer: guard bytes before, after and in each
+// row's padding must never change.
+struct GuardedFrame {
+    static constexpr uint8_t kGuard = 0xA5;
+    static constexpr size_t kSpare = 64;
+    int width, height, bits;
+    size_t rowBytes;
+    std::vector<uint8_t> buffer;
+
+    GuardedFrame(int w, int h, int b, size_t padding = 0)
+        : width(w), height(h), bits(b), rowBytes(static_cast<size_t>(std::max(w, 0)) * (b / 8) + padding) {
+        buffer.assign(2 * kSpare + rowBytes * static_cast<size_t>(std::max(h, 0)), kGuard);
+        for (int y = 0; y < h; ++y)
+            for (size_t i = 0; i < static_cast<size_t>(w) * (b / 8); ++i) Pixels()[y * rowBytes + i] = 250;
+    }
+    uint8_t* Pixels() { return buffer.data() + kSpare; }
+    FrameView View() {
+        FrameView v;
+        v.data = width > 0 && height > 0 ? Pixels() : nullptr;
+        v.width = width;
+        v.height = height;
+        v.bitsPerPixel = bits;
+        v.byteCount = rowBytes * static_cast<size_t>(std::max(height, 0));
+        v.rowBytes = rowBytes;
+        return v;
+    }
+    // picture pixel (x, y), y down
+    const uint8_t* At(int x, int y) { return Pixels() + rowBytes * (height - 1 - y) + x * (bits / 8); }
+    bool GuardsIntact() {
+        const size_t packed = static_cast<size_t>(width) * (bits / 8);
+        for (size_t i = 0; i < kSpare; ++i)
+            if (buffer[i] != kGuard || buffer[buffer.size() - 1 - i] != kGuard) return false;
+        for (int y = 0; y < height; ++y) {
+            for (size_t i = packed; i < rowBytes; ++i)
+                if (Pixels()[y * rowBytes + i] != kGuard) return false;
+            if (bits == 32)
+                for (int x = 0; x < width; ++x)
+                    if (Pixels()[y * rowBytes + 4 * x + 3] != 250) return false;  // the fourth byte
+        }
+        return true;
+    }
+};
+
+Board Filled(uint8_t digit) {
+    Board b;
+    b.fill(digit);
+    return b;
+}
+
+// Pixels in picture box [x0, x1) x [y0, y1) that painting changed.
+int Changed(GuardedFrame& f, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += f.At(x, y)[0] != 250 || f.At(x, y)[1] != 250 || f.At(x, y)[2] != 250;
+    return n;
+}
+
+TEST(SolutionPainter, PaintsOnlyTheEmptyCellsInBlue) {
+    GuardedFrame f(400, 400, 24);
+    const Lattice l = Square(20, 20, 40);
+    Board givens{}, solution = Filled(8);
+    givens[0] = 8;   // picture cell (0, 0): printed
+    givens[40] = 5;  // the centre cell
+    vision::PaintSolution(f.View(), l, givens, solution);
+    EXPECT_EQ(Changed(f, 20, 20, 60, 60), 0) << "a given was painted over";
+    EXPECT_EQ(Changed(f, 180, 180, 220, 220), 0) << "a given was painted over";
+    const int inCell = Changed(f, 60, 20, 100, 60);
+    EXPECT_GT(inCell, 150);
+    EXPECT_LT(inCell, 1000);
+    // the digit stays inside its cell and off the grid lines
+    EXPECT_EQ(Changed(f, 0, 0, 400, 20) + Changed(f, 0, 380, 400, 400), 0);
+    EXPECT_EQ(Changed(f, 60, 20, 64, 60) + Changed(f, 96, 20, 100, 60), 0);
+    // its darkest pixel is the paint colour: blue, not grey, black or red
+    int best = 255 * 3;
+    const uint8_t* darkest = nullptr;
+    for (int y = 20; y < 60; ++y)
+        for (int x = 60; x < 100; ++x) {
+            const uint8_t* p = f.At(x, y);
+            if (p[0] + p[1] + p[2] < best) best = p[0] + p[1] + p[2], darkest = p;
+        }
+    ASSERT_NE(darkest, nullptr);
+    EXPECT_NEAR(darkest[0], vision::kSolutionColour.b, 3);
+    EXPECT_NEAR(darkest[1], vision::kSolutionColour.g, 3);
+    EXPECT_NEAR(darkest[2], vision::kSolutionColour.r, 3);
+    EXPECT_TRUE(f.GuardsIntact());
+}
+
+// Frames arrive bottom-up: the picture's top row is the buffer's last.
+TEST(SolutionPainter, TheTopOfThePictureIsTheEndOfTheBuffer) {
+    GuardedFrame f(100, 300, 32);
+    Board givens = Filled(1), solution = Filled(4);
+    givens[0] = 0;  // cell 0 at the picture's top left
+    vision::PaintSolution(f.View(), Square(5, 5, 30), givens, solution);
+    int changedRows = 0, lastChanged = -1;
+    for (int row = 0; row < 300; ++row) {
+        bool changed = false;
+        for (int x = 0; x < 100; ++x) changed |= f.Pixels()[row * f.rowBytes + 4 * x] != 250;
+        if (changed) ++changedRows, lastChanged = row;
+    }
+    EXPECT_GT(changedRows, 10);
+    EXPECT_GE(lastChanged, 300 - 36);
+    EXPECT_TRUE(f.GuardsIntact());
+}
+
+// Whatever the frame and wherever the cells, painting stays in the frame's
+// pixels: cells partly and wholly outside, tiny, huge, folded, non-finite,
+// and frames of any size down to none, both depths, padded rows.
+TEST(SolutionPainter, NeverWritesOutsideTheFrame) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Lattice> lattices = {
+        Square(-100, -100, 40),  // partly outside, top left
+        Square(50, 50, 40),      // partly outside, bottom right
+        Square(-5000, 10, 30),   // wholly outside
+        Square(10, 10, 0.3f),    // tiny
+        Square(-20000, -20000, 5000),  // huge: cells bigger than the frame
+        Square(1e30f, 1e30f, 1e29f),
+    };
+    Lattice folded = Square(0, 0, 20);
+    std::swap(folded.points[11], folded.points[12]);
+    lattices.push_back(folded);
+    Lattice broken = Square(0, 0, 20);
+    broken.points[22] = {nan, 5};
+    broken.points[33] = {inf, -inf};
+    lattices.push_back(broken);
+    Lattice tilted = Square(0, 0, 1);  // a strong perspective: a vanishing point inside the frame
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const float w = 1.0f - 0.095f * r;
+            tilted.points[10 * r + c] = {60 + (c - 4.5f) * 25 * w, 10 + 300 * (1 - w)};
+        }
+    lattices.push_back(tilted);
+    struct Size {
+        int w, h, bits;
+        size_t padding;
+    };
+    const Size sizes[] = {{0, 0, 24, 0}, {1, 1, 24, 0}, {1, 1, 32, 0}, {7, 3, 24, 3}, {120, 90, 24, 0},
+                          {120, 90, 32, 0}, {121, 91, 24, 5}, {200, 150, 32, 8}};
+    std::array<float, 81> confidence;
+    confidence.fill(0.7f);
+    for (const Size& s : sizes) {
+        for (size_t i = 0; i < lattices.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << "x" << s.bits << " lattice " << i);
+            GuardedFrame f(s.w, s.h, s.bits, s.padding);
+            vision::PaintSolution(f.View(), lattices[i], Board{}, Filled(8));
+            vision::PaintReading(f.View(), lattices[i], Filled(6), confidence);
+            EXPECT_TRUE(f.GuardsIntact());
+        }
+    }
+}
+
+TEST(SolutionPainter, RefusesFramesThatDoNotHoldTheirPixels) {
+    GuardedFrame f(50, 50, 24);
+    const Lattice l = Square(0, 0, 5.5f);
+    struct Case {
+        const char* what;
+        FrameView view;
+    };
+    std::vector<Case> cases;
+    FrameView v = f.View();
+    v.byteCount -= 1;
+    cases.push_back({"one byte short", v});
+    v = f.View();
+    v.bitsPerPixel = 16;
+    cases.push_back({"16 bits", v});
+    v = f.View();
+    v.rowBytes = 10;
+    cases.push_back({"rows shorter than the width", v});
+    v = f.View();
+    v.data = nullptr;
+    cases.push_back({"no pixels", v});
+    v = f.View();
+    v.width = -50;
+    cases.push_back({"negative width", v});
+    for (const Case& c : cases) {
+        vision::PaintSolution(c.view, l, Board{}, Filled(8));
+        EXPECT_EQ(Changed(f, 0, 0, 50, 50), 0) << c.what;
+    }
+    // digits outside 1..9 paint nothing
+    Board odd{};
+    odd.fill(0);
+    odd[1] = 10;
+    odd[2] = 255;
+    vision::PaintSolution(f.View(), Square(0, 0, 20), Board{}, odd);
+    EXPECT_EQ(Changed(f, 0, 0, 50, 50), 0);
+    EXPECT_TRUE(f.GuardsIntact());
+}
+
+// The OCR view: digits read in every cell that holds one, fainter when unsure.
+TEST(SolutionPainter, ReadingIsFaintWhenUnsure) {
+    GuardedFrame f(400, 100, 24);
+    Board read{};
+    read[0] = 3;
+    read[1] = 3;
+    read[2] = 0;  // empty: nothing to show
+    std::array<float, 81> confidence{};
+    confidence[0] = 0.99f;
+    confidence[1] = 0.55f;
+    confidence[2] = 0.99f;
+    vision::PaintReading(f.View(), Square(0, 0, 40), read, confidence);
+    auto darkness = [&](int x0) {
+        int sum = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = x0; x < x0 + 40; ++x) sum += 3 * 250 - f.At(x, y)[0] - f.At(x, y)[1] - f.At(x, y)[2];
+        return sum;
+    };
+    const int sure = darkness(0), unsure = darkness(40);
+    EXPECT_GT(sure, 0);
+    EXPECT_GT(unsure, sure / 8);
+    EXPECT_LT(unsure, sure / 2);
+    EXPECT_EQ(darkness(80), 0);
+}
+
+// Each cell has its own mapping: a lattice turned a quarter puts the digit
+// on its side, and a sheared cell carries its digit along.
+TEST(SolutionPainter, DigitsFollowTheirCells) {
+    const vision::DigitAtlas& atlas = vision::DigitAtlas::Get();
+    const std::array<int, 4>& one = atlas.InkBox(1);
+    EXPECT_LT(one[2] - one[0], one[3] - one[1]) << "a 1 is taller than wide";
+    auto inkBox = [](GuardedFrame& f) {
+        std::array<int, 4> box{f.width, f.height, -1, -1};
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                if (f.At(x, y)[0] != 250) {
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+                }
+        return box;
+    };
+    Board givens = Filled(9);
+    givens[0] = 0;
+    GuardedFrame upright(120, 120, 24), turned(120, 120, 24);
+    vision::PaintSolution(upright.View(), Square(0, 0, 100), givens, Filled(1));
+    // turned a quarter counter-clockwise, the puzzle's top-left cell lies at
+    // the picture's bottom left
+    vision::PaintSolution(turned.View(), vision::RotateLattice(Square(0, -800, 100), 1), givens, Filled(1));
+    const std::array<int, 4> a = inkBox(upright), b = inkBox(turned);
+    ASSERT_GE(a[2], 0);
+    ASSERT_GE(b[2], 0);
+    EXPECT_LT(a[2] - a[0], a[3] - a[1]);
+    EXPECT_GT(b[2] - b[0], b[3] - b[1]);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "vision/DigitAtlas.h"
+
+#include <algorithm>
+
+namespace vision {
+namespace {
+
+constexpr uint8_t kTiles[9 * DigitAtlas::kTile * DigitAtlas::kTile] = {
+#include "vision/DigitAtlas.inc"
+};
+
+}  // namespace
+
+const DigitAtlas& DigitAtlas::Get() {
+    static const DigitAtlas atlas;
+    return atlas;
+}
+
+DigitAtlas::DigitAtlas() {
+    for (int level = 0; level < kLevels; ++level) {
+        const int n = Size(level), stride = Stride(level);
+        levels_[level].assign(static_cast<size_t>(9 * stride * stride), 0);
+        for (int d = 1; d <= 9; ++d) {
+            uint8_t* dst = const_cast<uint8_t*>(Tile(d, level));
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    if (level == 0) {
+                        dst[y * stride + x] = kTiles[((d - 1) * kTile + y) * kTile + x];
+                        continue;
+                    }
+                    // each level halves the one before, 2 x 2 texels averaged
+                    const uint8_t* src = Tile(d, level - 1);
+                    const int s = Stride(level - 1);
+                    const int sum = src[2 * y * s + 2 * x] + src[2 * y * s + 2 * x + 1] + src[(2 * y + 1) * s + 2 * x] +
+                                    src[(2 * y + 1) * s + 2 * x + 1];
+                    dst[y * stride + x] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+        }
+    }
+    for (int d = 0; d < 9; ++d) {
+        std::array<int, 4> box{kTile, kTile, 0, 0};
+        const uint8_t* tile = kTiles + d * kTile * kTile;
+        for (int y = 0; y < kTile; ++y)
+            for (int x = 0; x < kTile; ++x)
+                if (tile[y * kTile + x]) {
+                    box[0] = std::min(box[0], x);
+                    box[1] = std::min(box[1], y);
+                    box[2] = std::max(box[2], x + 1);
+                    box[3] = std::max(box[3], y + 1);
+                }
+        ink_[d] = box;
+    }
+}
+
+}  // namespace vision

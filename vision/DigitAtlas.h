@@ -1,0 +1,40 @@
+// The digits the robust engine paints: DejaVu Sans Bold, rendered offline
+// into 64 x 64 coverage tiles (tools/digit-atlas/make-digit-atlas.py), with
+// halved copies down to 4 x 4 made once, so that a small cell samples a tile
+// near its own size and stays smooth.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vision {
+
+class DigitAtlas {
+public:
+    static constexpr int kTile = 64;
+    static constexpr int kLevels = 5;  // 64, 32, 16, 8, 4
+
+    static const DigitAtlas& Get();
+
+    // Tile of digit 1..9 at level (0 = 64 x 64): rows top down, 0..255, a
+    // row every Stride(level) bytes, with a border of zeros one texel wide
+    // around it, so that (-1, -1) .. (Size, Size) may be read.
+    const uint8_t* Tile(int digit, int level) const {
+        const int stride = Stride(level);
+        return levels_[level].data() + (digit - 1) * stride * stride + stride + 1;
+    }
+    static int Size(int level) { return kTile >> level; }
+    static int Stride(int level) { return Size(level) + 2; }
+
+    // The box around a digit's ink in tile units of level 0: x0, y0, x1, y1
+    // (x1, y1 exclusive); painting needs nothing outside it.
+    const std::array<int, 4>& InkBox(int digit) const { return ink_[digit - 1]; }
+
+private:
+    DigitAtlas();
+    std::array<std::vector<uint8_t>, kLevels> levels_;
+    std::array<std::array<int, 4>, 9> ink_{};
+};
+
+}  // namespace vision

@@ -1,0 +1,233 @@
+#include "vision/SolutionPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vision/DigitAtlas.h"
+
+namespace vision {
+namespace {
+
+// Cells whose side is shorter than this hold no legible digit.
+constexpr double kMinCellSide = 6.0;
+
+struct Layout {
+    int bytesPerPixel = 0;
+    size_t rowBytes = 0;
+};
+
+// The frame's layout, or bytesPerPixel 0 when painting must not touch it.
+Layout Check(const FrameView& f) {
+    Layout l;
+    if (!f.data || f.width <= 0 || f.height <= 0 || (f.bitsPerPixel != 24 && f.bitsPerPixel != 32)) return l;
+    const int bpp = f.bitsPerPixel / 8;
+    const size_t packed = static_cast<size_t>(f.width) * static_cast<size_t>(bpp);
+    const size_t rowBytes = f.rowBytes ? f.rowBytes : packed;
+    if (rowBytes < packed) return l;
+    if (f.byteCount < rowBytes * static_cast<size_t>(f.height - 1) + packed) return l;
+    l.bytesPerPixel = bpp;
+    l.rowBytes = rowBytes;
+    return l;
+}
+
+// The projective map of the unit square onto the quad (0,0) -> tl, (1,0) ->
+// tr, (1,1) -> br, (0,1) -> bl, and its inverse; rows of 3 x 3, last = 1.
+struct Homography {
+    double m[9];
+};
+
+bool SquareToQuad(const std::array<cv::Point2f, 4>& q, Homography& h) {
+    const double x0 = q[0].x, y0 = q[0].y, x1 = q[1].x, y1 = q[1].y;
+    const double x2 = q[2].x, y2 = q[2].y, x3 = q[3].x, y3 = q[3].y;
+    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+    const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    if (!std::isfinite(den) || std::fabs(den) < 1e-9) return false;
+    const double g = (sx * dy2 - dx2 * sy) / den, k = (dx1 * sy - sx * dy1) / den;
+    h = {{x1 - x0 + g * x1, x3 - x0 + k * x3, x0, y1 - y0 + g * y1, y3 - y0 + k * y3, y0, g, k, 1.0}};
+    for (const double v : h.m)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+bool Invert(const Homography& a, Homography& inv) {
+    const double* m = a.m;
+    const double c0 = m[4] * m[8] - m[5] * m[7], c1 = m[5] * m[6] - m[3] * m[8], c2 = m[3] * m[7] - m[4] * m[6];
+    const double det = m[0] * c0 + m[1] * c1 + m[2] * c2;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    inv = {{c0, m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4], c1, m[0] * m[8] - m[2] * m[6],
+            m[2] * m[3] - m[0] * m[5], c2, m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]}};
+    return true;
+}
+
+// A quad that can carry a digit: finite, convex (no fold), large enough.
+bool Paintable(const std::array<cv::Point2f, 4>& q) {
+    double area2 = 0;
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a = q[i], b = q[(i + 1) % 4], c = q[(i + 2) % 4];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y)) return false;
+        const double cross = (double(b.x) - a.x) * (double(c.y) - b.y) - (double(b.y) - a.y) * (double(c.x) - b.x);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign)) return false;
+        sign = s;
+        area2 += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return std::fabs(area2) / 2 >= kMinCellSide * kMinCellSide;
+}
+
+std::array<cv::Point2f, 4> CellQuad(const Lattice& l, int cell) {
+    const int r = cell / 9, c = cell % 9;
+    return {l.points[10 * r + c], l.points[10 * r + c + 1], l.points[10 * (r + 1) + c + 1], l.points[10 * (r + 1) + c]};
+}
+
+}  // namespace
+
+void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, int digit, PaintColour colour,
+                float opacity) {
+    // stage 1. preconditions: a frame to paint, a digit, a cell to hold it
+    const Layout layout = Check(frame);
+    if (layout.bytesPerPixel == 0 || digit < 1 || digit > 9 || !(opacity > 0.0f) || !Paintable(quad)) return;
+    Homography fwd, inv;
+    if (!SquareToQuad(quad, fwd) || !Invert(fwd, inv)) return;
+
+    // stage 2. the tile level nearest the cell's size, at least as fine
+    const double side = std::sqrt(std::fabs((double(quad[2].x) - quad[0].x) * (double(quad[3].y) - quad[1].y) -
+                                            (double(quad[2].y) - quad[0].y) * (double(quad[3].x) - quad[1].x)) /
+                                  2.0);
+    int level = 0;
+    while (level + 1 < DigitAtlas::kLevels && DigitAtlas::Size(level + 1) >= side) ++level;
+    const DigitAtlas& atlas = DigitAtlas::Get();
+    const uint8_t* tile = atlas.Tile(digit, level);
+    const int n = DigitAtlas::Size(level);
+
+    // stage 3. the picture quad of the digit's ink (a texel of margin for
+    // the filter) and its box, clipped to the frame
+    const std::array<int, 4>& ink = atlas.InkBox(digit);
+    const double margin = 1 << level;  // one texel of the level, in level-0 texels
+    const double inkU[4] = {ink[0] - margin, ink[2] + margin, ink[2] + margin, ink[0] - margin};
+    const double inkV[4] = {ink[1] - margin, ink[1] - margin, ink[3] + margin, ink[3] + margin};
+    double qx[4], qy[4];
+    double minY = 1e300, maxY = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        const double u = inkU[i] / DigitAtlas::kTile, v = inkV[i] / DigitAtlas::kTile;
+        const double w = fwd.m[6] * u + fwd.m[7] * v + fwd.m[8];
+        if (!(w > 1e-9)) return;  // the ink would reach past the horizon
+        qx[i] = (fwd.m[0] * u + fwd.m[1] * v + fwd.m[2]) / w;
+        qy[i] = (fwd.m[3] * u + fwd.m[4] * v + fwd.m[5]) / w;
+        minY = std::min(minY, qy[i]), maxY = std::max(maxY, qy[i]);
+    }
+    const double y0 = std::max(0.0, std::floor(minY)), y1 = std::min(frame.height - 1.0, std::ceil(maxY));
+    if (!(y0 <= y1)) return;  // wholly above or below (NaN-safe)
+    const int top = static_cast<int>(y0), bottom = static_cast<int>(y1);
+
+    // stage 4. the map from picture to tile texels. Across one cell a
+    // perspective is nearly affine: the affine map that touches it at the
+    // ink's centre is used when it strays less than a tenth of a texel at
+    // the ink's corners (no division per pixel); otherwise the exact one.
+    const double fn = n;
+    auto exact = [&](double x, double y, double& tx, double& ty) {
+        const double w = inv.m[6] * x + inv.m[7] * y + inv.m[8];
+        tx = (inv.m[0] * x + inv.m[1] * y + inv.m[2]) / w * fn - 0.5;
+        ty = (inv.m[3] * x + inv.m[4] * y + inv.m[5]) / w * fn - 0.5;
+    };
+    const double cx = (qx[0] + qx[1] + qx[2] + qx[3]) / 4, cy = (qy[0] + qy[1] + qy[2] + qy[3]) / 4;
+    double ctx, cty, dxx, dxy, dyx, dyy;
+    {
+        const double h = 0.5;
+        double ax, ay, bx, by;
+        exact(cx, cy, ctx, cty);
+        exact(cx + h, cy, ax, ay);
+        exact(cx - h, cy, bx, by);
+        dxx = (ax - bx) / (2 * h), dyx = (ay - by) / (2 * h);
+        exact(cx, cy + h, ax, ay);
+        exact(cx, cy - h, bx, by);
+        dxy = (ax - bx) / (2 * h), dyy = (ay - by) / (2 * h);
+    }
+    bool affine = true;
+    for (int i = 0; i < 4; ++i) {
+        double tx, ty;
+        exact(qx[i], qy[i], tx, ty);
+        const double ax = ctx + dxx * (qx[i] - cx) + dxy * (qy[i] - cy);
+        const double ay = cty + dyx * (qx[i] - cx) + dyy * (qy[i] - cy);
+        if (!(std::fabs(ax - tx) < 0.1 && std::fabs(ay - ty) < 0.1)) affine = false;
+    }
+
+    // stage 5. row by row, the stretch of the ink quad (convex: one stretch
+    // per row), each pixel mapped back into the tile and blended
+    const int alpha = static_cast<int>(std::min(opacity, 1.0f) * 256.0f + 0.5f);
+    const int stride = DigitAtlas::Stride(level);
+    float m[9];
+    for (int i = 0; i < 9; ++i) m[i] = static_cast<float>(inv.m[i]);
+    const size_t bpp = static_cast<size_t>(layout.bytesPerPixel);
+    const float fnf = static_cast<float>(n);
+    const int cb = colour.b, cg = colour.g, cr = colour.r;
+    // one pixel at tile position (tx, ty): bilinear coverage, 8-bit weights.
+    // Everything by value: a store through a byte pointer may alias any
+    // captured reference and would reload it for every pixel.
+    auto blend = [=](uint8_t* p, float tx, float ty) {
+        if (!(tx >= -1.0f && tx < fnf && ty >= -1.0f && ty < fnf)) return;
+        const int ix = static_cast<int>(tx + 1.0f) - 1, iy = static_cast<int>(ty + 1.0f) - 1;  // floor, from -1 up
+        const uint8_t* t = tile + iy * stride + ix;
+        if ((t[0] | t[1] | t[stride] | t[stride + 1]) == 0) return;  // most of the box is paper
+        const int wx = static_cast<int>((tx - ix) * 256.0f), wy = static_cast<int>((ty - iy) * 256.0f);
+        const int upper = t[0] * (256 - wx) + t[1] * wx;
+        const int lower = t[stride] * (256 - wx) + t[stride + 1] * wx;
+        const int coverage = (upper * (256 - wy) + lower * wy + (1 << 15)) >> 16;  // 0..255
+        if (coverage == 0) return;
+        const int a = (coverage * alpha) >> 8, keep = 255 - a;
+        // x / 255 for x up to 255 * 255, rounded, without a division
+        auto div255 = [](int x) { return static_cast<uint8_t>((x + 128 + ((x + 128) >> 8)) >> 8); };
+        p[0] = div255(p[0] * keep + cb * a);
+        p[1] = div255(p[1] * keep + cg * a);
+        p[2] = div255(p[2] * keep + cr * a);
+    };
+    for (int y = top; y <= bottom; ++y) {
+        double xs = 1e300, xe = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            const double ya = qy[i], yb = qy[j];
+            if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
+            const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
+            xs = std::min({xs, x, ya == yb ? qx[j] : x});
+            xe = std::max({xe, x, ya == yb ? qx[j] : x});
+        }
+        const double fxs = std::max(0.0, std::floor(xs)), fxe = std::min(frame.width - 1.0, std::ceil(xe));
+        if (!(fxs <= fxe)) continue;
+        const int left = static_cast<int>(fxs), right = static_cast<int>(fxe);
+        uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
+        const float fy = static_cast<float>(y);
+        if (affine) {
+            float tx = static_cast<float>(ctx + dxx * (left - cx) + dxy * (y - cy));
+            float ty = static_cast<float>(cty + dyx * (left - cx) + dyy * (y - cy));
+            const float sx = static_cast<float>(dxx), sy = static_cast<float>(dyx);
+            for (int x = left; x <= right; ++x, p += bpp, tx += sx, ty += sy) blend(p, tx, ty);
+            continue;
+        }
+        // exact: the inverse map's numerators and denominator step linearly
+        float uw = m[0] * left + m[1] * fy + m[2], vw = m[3] * left + m[4] * fy + m[5];
+        float w = m[6] * left + m[7] * fy + m[8];
+        for (int x = left; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
+            if (!(std::fabs(w) > 1e-12f)) continue;
+            const float scale = fnf / w;
+            blend(p, uw * scale - 0.5f, vw * scale - 0.5f);
+        }
+    }
+}
+
+void PaintSolution(const FrameView& frame, const Lattice& puzzleLattice, const Board& givens,
+                   const Board& solution, PaintColour colour) {
+    for (int cell = 0; cell < 81; ++cell)
+        if (givens[cell] == 0) PaintDigit(frame, CellQuad(puzzleLattice, cell), solution[cell], colour, 1.0f);
+}
+
+void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Board& read,
+                  const std::array<float, 81>& confidence, PaintColour colour) {
+    for (int cell = 0; cell < 81; ++cell) {
+        const float c = std::isfinite(confidence[cell]) ? confidence[cell] : 0.0f;
+        const float opacity = 0.25f + 0.75f * std::clamp((c - 0.5f) / 0.45f, 0.0f, 1.0f);
+        PaintDigit(frame, CellQuad(puzzleLattice, cell), read[cell], colour, opacity);
+    }
+}
+
+}  // namespace vision
