@@ -3,7 +3,10 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench clean
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build test demo bench fuzz clean
 
 all: build
 
@@ -25,5 +28,12 @@ demo: build
 bench: build
 	$(BUILD)/bench/ninelight-bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
+# libFuzzer targets built with clang and the sanitizers, each run FUZZ_SECONDS.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DNINELIGHT_FUZZ=ON -DNINELIGHT_TESTS=OFF -DNINELIGHT_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz-targets
+	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,96 +1,65 @@
 // Loads image files into bottom-up frames, with the checks a user needs, and saves frames as PNG.
 #include "imageio/ImageFile.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "imageio/DecoderMessages.h"
+#include "imageio/FileAccess.h"
 #include "imageio/FrameImage.h"
-
-namespace {
-
-// Decoder libraries (libpng, libjpeg) print their own complaints straight to
-// stderr; the tool reports a failed image itself, in one line, so their
-// output is silenced while an image is decoded.
-class SilencedStderr {
-public:
-    SilencedStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~SilencedStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    SilencedStderr(const SilencedStderr&) = delete;
-    SilencedStderr& operator=(const SilencedStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
+#include "imageio/ImageCompleteness.h"
 
 bool LoadImageFrame(const std::string& path, int bitsPerPixel, Frame& frame, std::string& error) {
-    const QString name = QString::fromStdString(path);
-    const QFileInfo info(name);
-    if (!info.exists()) {
-        error = "no such file";
-        return false;
-    }
-    if (info.isDir()) {
-        error = "is a directory";
-        return false;
-    }
-    if (!info.isFile()) {  // a device or a pipe could block or never end
-        error = "not a regular file";
-        return false;
-    }
-    if (!info.isReadable()) {
-        error = "permission denied";
-        return false;
-    }
-    if (info.size() == 0) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, kMaxImageFileBytes, bytes, error)) return false;
+    return DecodeImageFrame(bytes.data(), bytes.size(), bitsPerPixel, frame, error);
+}
+
+bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame& frame, std::string& error) {
+    if (!data || size == 0) {
         error = "empty file";
         return false;
     }
-
-    QImageReader reader(name);
-    reader.setAutoTransform(true);  // photos carry their orientation
-    if (!reader.canRead()) {
-        error = "not an image Qt can read";
-        return false;
-    }
-    // The header's size guards the decoder; Qt's own allocation limit would
-    // refuse large but legal images without a clear reason.
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kMaxImagePixels) {
-        error = "image too large (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-                ", at most 100 megapixels)";
-        return false;
-    }
-    QImageReader::setAllocationLimit(1024);
+    const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer;
+    buffer.setData(raw);
+    buffer.open(QIODevice::ReadOnly);
     QImage image;
-    bool decoded = false;
     {
-        SilencedStderr quiet;
-        decoded = reader.read(&image) && !image.isNull();
-    }
-    if (!decoded) {
-        error = "cannot decode: " + reader.errorString().toStdString();
-        return false;
+        // Decoder libraries (libpng, libjpeg) and Qt complain on their own;
+        // the caller reports a failed image in one line, with their reason.
+        DecoderMessages messages;
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);  // photos carry their orientation
+        if (!reader.canRead()) {
+            error = "not an image Qt can read";
+            return false;
+        }
+        // The header's size guards the decoder; Qt's own allocation limit would
+        // refuse large but legal images without a clear reason.
+        const QSize header = reader.size();
+        if (header.isValid() && static_cast<long long>(header.width()) * header.height() > kMaxImagePixels) {
+            error = "image too large (" + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
+                    ", at most 100 megapixels)";
+            return false;
+        }
+        const std::string problem = ImageFileProblem(data, size);
+        if (!problem.empty()) {
+            error = problem;
+            return false;
+        }
+        QImageReader::setAllocationLimit(1024);
+        const bool decoded = reader.read(&image) && !image.isNull();
+        // A decoder that complained may still hand back a picture, with the
+        // part it could not read filled in: that is no picture of the file.
+        const std::string complaint = messages.FirstComplaint();
+        if (!decoded || !complaint.empty()) {
+            error = "cannot decode: " + (complaint.empty() ? reader.errorString().toStdString() : complaint);
+            return false;
+        }
     }
     if (static_cast<long long>(image.width()) * image.height() > kMaxImagePixels) {
         error = "image too large (at most 100 megapixels)";
@@ -122,10 +91,14 @@ bool SaveFramePng(const Frame& frame, const std::string& path, std::string& erro
         error = "no frame to write";
         return false;
     }
-    QImageWriter writer(QString::fromStdString(path), "png");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
         error = writer.errorString().toStdString();
         return false;
     }
-    return true;
+    return WriteWholeFile(path, reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()),
+                          error);
 }

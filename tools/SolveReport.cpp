@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "imageio/FileAccess.h"
+
 namespace {
 
 std::string JsonString(const std::string& s) {
@@ -85,7 +87,7 @@ std::string SolveResultJson(const SolveResult& r) {
 std::string SolveResultText(const SolveResult& r) {
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f ms", r.ms);
-    std::string out = r.file + ": " + std::to_string(r.width) + " x " + std::to_string(r.height) + ", ";
+    std::string out = PrintableName(r.file) + ": " + std::to_string(r.width) + " x " + std::to_string(r.height) + ", ";
     if (r.engine == Engine::Classic) {
         out += (r.rotation != 0 ? "rotation " + Rotation(r) : "no rotation found") + ", " +
                (r.grid ? "grid found" : "no grid") + ", " + (r.solved ? "solved" : "not solved") + ", " + ms + "\n";

@@ -1,12 +1,14 @@
 // ninelight-solve: runs the per-frame pipeline on image files or a camera and reports the puzzles solved.
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "imageio/FileAccess.h"
 #include "imageio/ImageFile.h"
 #include "tools/SolveOptions.h"
 #include "tools/SolveReport.h"
@@ -21,7 +23,7 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }
 
 void Fail(const std::string& subject, const std::string& reason) {
-    std::fprintf(stderr, "ninelight-solve: %s: %s\n", subject.c_str(), reason.c_str());
+    std::fprintf(stderr, "ninelight-solve: %s: %s\n", PrintableName(subject).c_str(), reason.c_str());
 }
 
 void Print(const SolveOptions& options, const SolveResult& result) {
@@ -32,17 +34,28 @@ void Print(const SolveOptions& options, const SolveResult& result) {
 
 // Where -o puts the picture of `input`: the file itself for one input, or a
 // PNG named after the input inside the folder for several (or when -o names
-// an existing folder). Names already used in this run get -2, -3, ...
+// an existing folder). Names already used in this run get -2, -3, ... Names
+// stay the bytes the system gave: any encoding passes through unchanged.
 class OutputNames {
 public:
     OutputNames(const std::string& output, size_t inputs) : output_(output) {
-        folder_ = inputs > 1 || QFileInfo(QString::fromStdString(output)).isDir();
+        struct stat st {};
+        folder_ = inputs > 1 || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     }
 
     bool Prepare(std::string& error) {
         if (!folder_ || output_.empty()) return true;
-        if (!QDir().mkpath(QString::fromStdString(output_))) {
-            error = "cannot create the folder";
+        for (size_t at = output_.find('/', 1);; at = output_.find('/', at + 1)) {  // each folder on the way
+            const std::string part = at == std::string::npos ? output_ : output_.substr(0, at);
+            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+                error = "cannot create the folder: " + ErrnoText(errno);
+                return false;
+            }
+            if (at == std::string::npos) break;
+        }
+        struct stat st {};
+        if (stat(output_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "cannot create the folder: not a directory";
             return false;
         }
         return true;
@@ -51,12 +64,15 @@ public:
     // "" without -o: nothing is written.
     std::string For(const std::string& input) {
         if (!folder_ || output_.empty()) return output_;
-        QString base = QFileInfo(QString::fromStdString(input)).completeBaseName();
-        if (base.isEmpty()) base = "frame";
-        QString name = base + ".png";
-        for (int n = 2; used_.count(name.toStdString()); ++n) name = base + "-" + QString::number(n) + ".png";
-        used_.insert(name.toStdString());
-        return QDir(QString::fromStdString(output_)).filePath(name).toStdString();
+        const size_t slash = input.rfind('/');
+        const std::string file = slash == std::string::npos ? input : input.substr(slash + 1);
+        const size_t dot = file.rfind('.');
+        std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+        if (base.empty()) base = "frame";
+        std::string name = base + ".png";
+        for (int n = 2; used_.count(name); ++n) name = base + "-" + std::to_string(n) + ".png";
+        used_.insert(name);
+        return output_ + (output_.back() == '/' ? "" : "/") + name;
     }
 
 private:
@@ -66,13 +82,14 @@ private:
 };
 
 // Writes the last frame if -o was given; false (message printed) on failure.
-// A picture named on the command line is never overwritten: it may be one
-// still to be read, and it is the user's original.
-bool WriteOutput(const std::string& path, const Frame& frame, const std::set<QString>& inputs) {
+// A picture named on the command line is never overwritten, under any name
+// (a hard link, a symbolic link, another path): it may be one still to be
+// read, and it is the user's original.
+bool WriteOutput(const std::string& path, const Frame& frame, const std::set<FileIdentity>& inputs) {
     std::string error;
     if (path.empty()) return true;
-    const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
-    if (!target.isEmpty() && inputs.count(target)) {
+    FileIdentity target;
+    if (IdentifyFile(path, target) && inputs.count(target)) {
         Fail(path, "is one of the input pictures; not overwritten");
         return false;
     }
@@ -115,19 +132,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         Print(options, MakeSolveResult(options.camera, run.lastFrame.width, run.lastFrame.height, run.last, run.lastMs));
-        std::set<QString> stillImage;  // image:FILE is an input picture too
-        if (options.camera.rfind("image:", 0) == 0) {
-            const QString canonical = QFileInfo(QString::fromStdString(options.camera.substr(6))).canonicalFilePath();
-            if (!canonical.isEmpty()) stillImage.insert(canonical);
-        }
+        std::set<FileIdentity> stillImage;  // image:FILE is an input picture too
+        FileIdentity id;
+        if (options.camera.rfind("image:", 0) == 0 && IdentifyFile(options.camera.substr(6), id)) stillImage.insert(id);
         if (!WriteOutput(outputs.For(options.camera), run.lastFrame, stillImage)) return 2;
         return run.last.solved ? 0 : 1;
     }
 
-    std::set<QString> inputs;
+    std::set<FileIdentity> inputs;
     for (const std::string& file : options.images) {
-        const QString canonical = QFileInfo(QString::fromStdString(file)).canonicalFilePath();
-        if (!canonical.isEmpty()) inputs.insert(canonical);
+        FileIdentity id;
+        if (IdentifyFile(file, id)) inputs.insert(id);
     }
     bool badInput = false, unsolved = false;
     for (const std::string& file : options.images) {

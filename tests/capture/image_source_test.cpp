@@ -4,6 +4,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <fstream>
 
 #include "capture/ImageSource.h"
@@ -56,11 +59,16 @@ TEST(ImageSource, ShowsThePhotoBottomUpAtItsOwnSize) {
 TEST(ImageSource, MissingOrUnreadableFilesFailOpenWithAReason) {
     const std::string garbage = testing::TempDir() + "image_source_garbage.png";
     std::ofstream(garbage) << "not an image";
+    const std::string fifo = testing::TempDir() + "image_source_fifo.png";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // opening it must not wait for a writer
     struct Case {
         std::string path, reason;
     } cases[] = {{testing::TempDir() + "image_source_missing.png", "no such file"},
                  {garbage, "Cannot read image"},
-                 {testing::TempDir(), "is a directory"}};
+                 {testing::TempDir(), "is a directory"},
+                 {fifo, "not a regular file"},
+                 {"/dev/zero", "not a regular file"}};
     for (const Case& c : cases) {
         ImageSource source(c.path);
         EXPECT_FALSE(source.Open()) << c.path;

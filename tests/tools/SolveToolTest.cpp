@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Puzzles.h"
 #include "imageio/FrameImage.h"
@@ -164,7 +166,7 @@ TEST_F(SolveTool, BadInputIsNamedAndTheOtherImagesAreStillSolved) {
         const char* reason;
     };
     for (const Case& c : {Case{"missing.png", "no such file"}, Case{"folder.png", "directory"}, Case{"/dev/zero", "regular"},
-                          Case{"empty.png", "empty"}, Case{"truncated.png", "decode"},
+                          Case{"empty.png", "empty"}, Case{"truncated.png", "cut short"},
                           Case{"notes.png", "not an image"}, Case{"huge.ppm", "too large"}}) {
         SCOPED_TRACE(c.file);
         const QString file = c.file[0] == '/' ? QString(c.file) : Path(c.file);
@@ -354,4 +356,131 @@ TEST_F(SolveTool, WaitingForCameraFramesLeavesTheProcessorIdle) {
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_GT(seconds, 1.0);
     EXPECT_LT(cpu, 0.5 * seconds) << cpu << " s of processor time in " << seconds << " s";
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(SolveTool, OutputOntoAHardLinkOfAnInputLeavesTheInputWhole) {
+    QTemporaryDir work;
+    const QString in = work.filePath("in.png"), alias = work.filePath("alias.png");
+    ASSERT_TRUE(QFile::copy(Path("puzzle.png"), in));
+    ASSERT_EQ(link(in.toLocal8Bit().constData(), alias.toLocal8Bit().constData()), 0);
+    const QByteArray original = FileBytes(in);
+    const ToolRun r = Solve({"-o", alias, in});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("not overwritten")) << r.err.toStdString();
+    EXPECT_EQ(FileBytes(in), original);
+
+    // A write that fails leaves the file that was there, and no stray file.
+    const QString out = work.filePath("out.png");
+    ASSERT_EQ(Solve({"-o", out, in}).status, 0);
+    const QByteArray written = FileBytes(out);
+    EXPECT_EQ(Solve({"-o", "/dev/full", in}).status, 2);
+    EXPECT_EQ(FileBytes(out), written);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"alias.png", "in.png", "out.png"}));
+}
+
+// Broken pictures: each is refused with exit 2 and one line saying why.
+TEST_F(SolveTool, PicturesThatDoNotDecodeCompletelyAreRefused) {
+    const QImage page(Path("puzzle.png"));
+    ASSERT_TRUE(page.save(Path("page.bmp")));
+    ASSERT_TRUE(page.save(Path("page.jpg"), nullptr, 90));
+    ASSERT_TRUE(page.convertToFormat(QImage::Format_RGB888).save(Path("page.ppm")));
+    const QByteArray bmp = FileBytes(Path("page.bmp")), jpg = FileBytes(Path("page.jpg")),
+                     png = FileBytes(Path("puzzle.png")), ppm = FileBytes(Path("page.ppm"));
+    QByteArray farOffset = bmp, tallBmp = bmp, badCrc = png, badHeader = png;
+    farOffset.replace(10, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
+    tallBmp.replace(22, 4, QByteArray("\xFF\xFF\x00\x00", 4));  // 640 x 65535 in the bytes of 640 x 480
+    badCrc[badCrc.size() / 2] = char(badCrc[badCrc.size() / 2] ^ 0x55);
+    badHeader[20] = char(badHeader[20] ^ 0x01);  // IHDR's width
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut.bmp", bmp.left(100), "cut short"},
+        {"cut-rows.bmp", bmp.left(bmp.size() - 1000), "cut short: the BMP holds"},
+        {"far-offset.bmp", farOffset, "pixel data would start outside the file"},
+        {"tall.bmp", tallBmp, "640 x 65535 needs"},
+        {"cut.jpg", jpg.left(jpg.size() / 2), "cut short"},
+        {"cut-end.jpg", jpg.left(jpg.size() - 2), "end-of-image"},
+        {"cut.png", png.left(png.size() - 12), "IEND"},
+        {"bad-crc.png", badCrc, "checksum"},
+        {"bad-header.png", badHeader, "IHDR"},
+        {"cut.ppm", ppm.left(ppm.size() - 1), "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        const ToolRun r = Solve({"--json", Path(c.name)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        const QStringList err = Lines(r.err);
+        ASSERT_EQ(err.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(err[0].startsWith("ninelight-solve: " + Path(c.name) + ": ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].contains(c.reason)) << err[0].toStdString();
+    }
+}
+
+TEST_F(SolveTool, MessagesNameTheRealCause) {
+    QTemporaryDir work;
+    const QByteArray dir = work.path().toLocal8Bit();
+    ASSERT_EQ(symlink((dir + "/loop-b").constData(), (dir + "/loop-a").constData()), 0);
+    ASSERT_EQ(symlink((dir + "/loop-a").constData(), (dir + "/loop-b").constData()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.png").constData(), 0600), 0);
+    struct Case {
+        QStringList args;
+        QString subject, reason;
+    } cases[] = {
+        {{work.filePath("loop-a")}, work.filePath("loop-a"), "too many levels of symbolic links"},
+        {{work.filePath("pipe.png")}, work.filePath("pipe.png"), "not a regular file"},
+        {{"/proc/self/maps"}, "/proc/self/maps", "not an image"},
+        {{"--camera", "image:/dev/zero"}, "camera image:/dev/zero", "not a regular file"},
+        {{"--camera", "image:" + work.filePath("pipe.png")}, "camera image:" + work.filePath("pipe.png"),
+         "not a regular file"},
+        {{"--camera", "image:" + work.path()}, "camera image:" + work.path(), "is a directory"},
+        {{"-o", "/dev/full", Path("puzzle.png")}, "/dev/full", "cannot write: no space left on device"},
+        {{"a\x1b[31mb\n.png"}, "a\\x1B[31mb\\x0A.png", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun r = Solve(c.args);
+        EXPECT_EQ(r.status, 2);
+        const QStringList err = Lines(r.err);
+        ASSERT_EQ(err.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(err[0].startsWith("ninelight-solve: " + c.subject + ": ")) << err[0].toStdString();
+        EXPECT_TRUE(err[0].contains(c.reason)) << err[0].toStdString();
+    }
+    if (geteuid() != 0) {  // the superuser passes every permission check
+        QDir().mkpath(work.filePath("locked"));
+        ASSERT_TRUE(QFile::copy(Path("puzzle.png"), work.filePath("locked/p.png")));
+        chmod((dir + "/locked").constData(), 0600);
+        const ToolRun r = Solve({work.filePath("locked/p.png")});
+        chmod((dir + "/locked").constData(), 0700);
+        EXPECT_TRUE(r.err.contains("permission denied")) << r.err.toStdString();
+    }
+}
+
+TEST_F(SolveTool, NamesThatAreNotUtf8OpenAndWrite) {
+    QTemporaryDir work;
+    const std::string dir = work.path().toStdString();
+    const std::string latin1 = dir + "/caf\xE9.png", folder = dir + "/r\xE9sultats";
+    ASSERT_TRUE(QFile::copy(Path("puzzle.png"), work.filePath("plain.png")));
+    ASSERT_EQ(rename((dir + "/plain.png").c_str(), latin1.c_str()), 0);
+    // QProcess would re-encode the arguments: the bytes go through a shell.
+    const std::string command = "'" NINELIGHT_SOLVE_PATH "' --json -o '" + folder + "' '" + latin1 + "' '" + latin1 +
+                                "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+    EXPECT_NE(out.find("\"solved\":true"), std::string::npos) << out;
+    struct stat st {};
+    EXPECT_EQ(stat((folder + "/caf\xE9.png").c_str(), &st), 0) << "the picture keeps the name's bytes";
+    EXPECT_EQ(stat((folder + "/caf\xE9-2.png").c_str(), &st), 0);
 }
