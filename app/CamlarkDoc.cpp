@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 CCamlarkDoc::CCamlarkDoc(QObject* parent) : QObject(parent) {}
 
@@ -15,9 +21,20 @@ bool CCamlarkDoc::OnNewDocument() {
 }
 
 bool CCamlarkDoc::OnOpenDocument(const QString& path, QString* error) {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QFileInfo(path).isDir() ? QStringLiteral("Is a directory") : file.errorString();
+    // Opened without blocking and looked at before anything is read: a pipe
+    // or a device given as the document would otherwise hold the program.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    QString reason;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        reason = QStringLiteral("Is a directory");
+    else if (!S_ISREG(st.st_mode))
+        reason = QStringLiteral("Not a regular file");
+    if (fd >= 0) close(fd);
+    if (!reason.isEmpty()) {
+        if (error) *error = reason;
         return false;
     }
     SetPathName(path);

@@ -2,15 +2,23 @@
 #include "app/Profile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QMap>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace {
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kSettingsSection = QStringLiteral("Settings");
+const QString kPreviewPagesKey = QStringLiteral("Settings/PreviewPages");
+// Pages side by side in a print preview; 0 is the platform's default. More
+// than a few is no setting anyone made.
+constexpr int kMaxPreviewPages = 9;
 
 // A plain INI: section names stand in the file as they are named ("[Recent
 // File List]", where Qt's own INI form would write %20 for each blank).
@@ -55,6 +63,8 @@ QSettings::Format PlainIniFormat() {
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), ReadPlainIni, WritePlainIni);
     return format;
 }
+
+
 }  // namespace
 
 QString ProfilePath() {
@@ -62,24 +72,43 @@ QString ProfilePath() {
            QStringLiteral("/ninelight/ninelight.ini");
 }
 
+namespace {
+
+bool IsProfileUsable(const QString& path) {
+    struct stat st {};
+    // Missing is fine (it is written later); a pipe or a device in its place
+    // would block the program on the first read.
+    return stat(QFile::encodeName(path).constData(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+}
+
+int ReadCount(QSettings& store, const QString& key, int lowest, int highest, int fallback) {
+    bool ok = false;
+    const int value = store.value(key, fallback).toInt(&ok);
+    return ok && value >= lowest && value <= highest ? value : fallback;
+}
+}  // namespace
+
 ProfileSettings LoadProfile(const QString& path, int recentFileCount) {
     ProfileSettings settings;
+    if (!IsProfileUsable(path)) return settings;
     QSettings store(path, PlainIniFormat());
     if (store.status() != QSettings::NoError) return settings;
     store.beginGroup(kRecentSection);
     for (int i = 1; i <= recentFileCount; ++i) {
         QString file = store.value(QStringLiteral("File%1").arg(i)).toString();
+        // Longer than any path the system can open: no file, and a menu entry
+        // of millions of pixels.
+        if (QFile::encodeName(file).size() > kMaxRecentPathBytes) continue;
         if (!file.isEmpty() && !settings.recentFiles.contains(file)) settings.recentFiles.append(file);
     }
     store.endGroup();
-    bool ok = false;
-    int pages = store.value(kSettingsSection + QStringLiteral("/PreviewPages"), 0).toInt(&ok);
-    settings.previewPages = ok ? pages : 0;
+    settings.previewPages = ReadCount(store, kPreviewPagesKey, 0, kMaxPreviewPages, 0);
     settings.engine = store.value(kSettingsSection + QStringLiteral("/Engine")).toString();
     return settings;
 }
 
 bool SaveProfile(const QString& path, const ProfileSettings& settings, int recentFileCount) {
+    if (!IsProfileUsable(path)) return false;  // what stands there is not ours to replace
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSettings store(path, PlainIniFormat());
     store.beginGroup(kRecentSection);
@@ -91,8 +120,12 @@ bool SaveProfile(const QString& path, const ProfileSettings& settings, int recen
             store.remove(key);
     }
     store.endGroup();
-    // Written only when set, so an untouched profile stays as it was.
-    if (settings.previewPages != 0) store.setValue(kSettingsSection + QStringLiteral("/PreviewPages"), settings.previewPages);
+    // Written only when set, so an untouched profile stays as it was; a value
+    // that was read as the default because it was out of range goes.
+    if (settings.previewPages != 0)
+        store.setValue(kPreviewPagesKey, settings.previewPages);
+    else if (store.contains(kPreviewPagesKey) && ReadCount(store, kPreviewPagesKey, 0, kMaxPreviewPages, -1) < 0)
+        store.remove(kPreviewPagesKey);
     if (!settings.engine.isEmpty()) store.setValue(kSettingsSection + QStringLiteral("/Engine"), settings.engine);
     store.sync();
     return store.status() == QSettings::NoError;

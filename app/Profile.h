@@ -8,13 +8,18 @@
 // <configuration folder>/ninelight/ninelight.ini
 QString ProfilePath();
 
+// Recent-file entries longer than a path can be are dropped.
+inline constexpr int kMaxRecentPathBytes = 4096;
+
 struct ProfileSettings {
     QStringList recentFiles;  // newest first
     int previewPages = 0;
     QString engine;  // "classic" or "robust"; anything else means the default (robust)
 };
 
-// Whatever cannot be read (no file, a corrupt file) gives the defaults.
+// Whatever cannot be read (no file, a corrupt file, a pipe or a device in
+// its place, a value out of range) gives the defaults.
 ProfileSettings LoadProfile(const QString& path, int recentFileCount);
-// False when the file cannot be written; the running program is unaffected.
+// False when the file cannot be written (or is not a regular file, which is
+// left alone); the running program is unaffected.
 bool SaveProfile(const QString& path, const ProfileSettings& settings, int recentFileCount);

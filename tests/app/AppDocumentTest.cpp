@@ -7,6 +7,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "ViewFixture.h"
 #include "app/AboutDlg.h"
@@ -258,6 +264,73 @@ TEST(Profile, ReadsItsSectionsAndSkipsWhatItCannotRead) {
     ASSERT_TRUE(SaveProfile(path, read, 4));
     EXPECT_EQ(LoadProfile(path, 4).recentFiles, read.recentFiles);
     EXPECT_FALSE(SaveProfile(dir.filePath("ninelight.ini/inside.ini"), read, 4));
+}
+
+// Runs `work` and says whether it ended within a few seconds; if it waits on
+// the pipe at `fifo`, a writer opening and closing the pipe lets it end.
+template <class Work>
+bool EndsWithoutWaitingOn(const QString& fifo, Work work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    done.wait();
+    return false;
+}
+
+TEST(Profile, APipeOrDeviceForTheDocumentOrTheProfileIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        bool opened = true;
+        QString reason;
+        EXPECT_TRUE(EndsWithoutWaitingOn(fifo, [&] {
+            CCamlarkDoc document;
+            opened = document.OnOpenDocument(path, &reason);
+        }));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(reason, "Not a regular file");
+    }
+    ProfileSettings read;
+    read.previewPages = 7;
+    EXPECT_TRUE(EndsWithoutWaitingOn(fifo, [&] { read = LoadProfile(fifo, 4); }));
+    EXPECT_EQ(read.previewPages, 0) << "the defaults";
+    read.recentFiles = QStringList{"/a"};
+    EXPECT_TRUE(EndsWithoutWaitingOn(fifo, [&] { EXPECT_FALSE(SaveProfile(fifo, read, 4)); }));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+TEST(Profile, HugeEntriesAndOutOfRangeCountsFallBackToTheDefaults) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ninelight.ini");
+    const QByteArray longest = "/" + QByteArray(kMaxRecentPathBytes - 1, 'p'), tooLong = longest + "p";
+    struct Case {
+        QByteArray pages;
+        int read;
+        bool kept;  // the value stays in the file after a save
+    } cases[] = {{"2", 2, true}, {"0", 0, true}, {"-5", 0, false}, {"10", 0, false},
+                 {"99999999999", 0, false}, {"many", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pages.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Recent File List]\nFile1=" + tooLong + "\nFile2=" + longest + "\nFile3=/b\n[Settings]\nPreviewPages=" +
+                   c.pages + "\n");
+        file.close();
+        const ProfileSettings read = LoadProfile(path, 4);
+        EXPECT_EQ(read.recentFiles, QStringList({QString::fromLatin1(longest), "/b"}));
+        EXPECT_EQ(read.previewPages, c.read);
+        ASSERT_TRUE(SaveProfile(path, read, 4));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        file.close();
+        EXPECT_EQ(text.contains("PreviewPages=" + c.pages + "\n"), c.kept) << text.right(60).data();
+        EXPECT_FALSE(text.contains(tooLong));
+    }
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ TEST(ImageSource, ShowsThePhotoBottomUpAtItsOwnSize) {
 TEST(ImageSource, MissingOrUnreadableFilesFailOpenWithAReason) {
     const std::string garbage = testing::TempDir() + "image_source_garbage.png";
     std::ofstream(garbage) << "not an image";
+    const std::string huge = testing::TempDir() + "image_source_huge.ppm";
+    std::ofstream(huge) << "P6\n20000 20000\n255\n";  // 400 megapixels, as the tool refuses them
     const std::string fifo = testing::TempDir() + "image_source_fifo.png";
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // opening it must not wait for a writer
@@ -68,7 +70,8 @@ TEST(ImageSource, MissingOrUnreadableFilesFailOpenWithAReason) {
                  {garbage, "Cannot read image"},
                  {testing::TempDir(), "is a directory"},
                  {fifo, "not a regular file"},
-                 {"/dev/zero", "not a regular file"}};
+                 {"/dev/zero", "not a regular file"},
+                 {huge, "too large"}};
     for (const Case& c : cases) {
         ImageSource source(c.path);
         EXPECT_FALSE(source.Open()) << c.path;
