@@ -1,0 +1,8 @@
+// The soak: many demo-camera frames along the application's whole road
+// (capture facility, capture window, frame callback, pipeline), with the
+// resident memory printed at the start, along the way and at the end.
+#pragma once
+
+// Runs `frames` frames; 0 when memory did not grow by more than a few
+// megabytes from the first tenth of the run to its end, 1 otherwise.
+int RunSoak(long frames);
