@@ -6,6 +6,11 @@
 
 #include "imageio/ImageFile.h"
 
+namespace {
+// Large pictures are the same code at a size that only costs memory.
+constexpr long long kFuzzMaxPixels = 4'000'000;
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication* app = new QGuiApplication(*argc, *argv);  // image plugins and painting need one
@@ -17,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int bits : {24, 32}) {
         Frame frame;
         std::string error;
-        if (DecodeImageFrame(data, size, bits, frame, error)) {
+        if (DecodeImageFrame(data, size, bits, frame, error, kFuzzMaxPixels)) {
             const size_t expected = size_t(frame.width) * size_t(frame.height) * size_t(bits / 8);
             if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() != expected) std::abort();
         } else if (error.empty()) {

@@ -7,10 +7,20 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "imageio/DecoderMessages.h"
 #include "imageio/FileAccess.h"
 #include "imageio/FrameImage.h"
 #include "imageio/ImageCompleteness.h"
+
+namespace {
+
+std::string Megapixels(long long pixels) {
+    return pixels >= 1'000'000 ? std::to_string(pixels / 1'000'000) + " megapixels" : std::to_string(pixels) + " pixels";
+}
+
+}  // namespace
 
 bool LoadImageFrame(const std::string& path, int bitsPerPixel, Frame& frame, std::string& error) {
     std::vector<uint8_t> bytes;
@@ -18,7 +28,8 @@ bool LoadImageFrame(const std::string& path, int bitsPerPixel, Frame& frame, std
     return DecodeImageFrame(bytes.data(), bytes.size(), bitsPerPixel, frame, error);
 }
 
-bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame& frame, std::string& error) {
+bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame& frame, std::string& error,
+                      long long maxPixels) {
     if (!data || size == 0) {
         error = "empty file";
         return false;
@@ -41,9 +52,9 @@ bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame&
         // The header's size guards the decoder; Qt's own allocation limit would
         // refuse large but legal images without a clear reason.
         const QSize header = reader.size();
-        if (header.isValid() && static_cast<long long>(header.width()) * header.height() > kMaxImagePixels) {
+        if (header.isValid() && static_cast<long long>(header.width()) * header.height() > maxPixels) {
             error = "image too large (" + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
-                    ", at most 100 megapixels)";
+                    ", at most " + Megapixels(maxPixels) + ")";
             return false;
         }
         const std::string problem = ImageFileProblem(data, size);
@@ -51,7 +62,9 @@ bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame&
             error = problem;
             return false;
         }
-        QImageReader::setAllocationLimit(1024);
+        // Qt's own limit, in megabytes, for what the header does not say.
+        QImageReader::setAllocationLimit(maxPixels >= kMaxImagePixels ? 1024
+                                                                       : static_cast<int>(std::max(16LL, maxPixels >> 17)));
         const bool decoded = reader.read(&image) && !image.isNull();
         // A decoder that complained may still hand back a picture, with the
         // part it could not read filled in: that is no picture of the file.
@@ -61,8 +74,8 @@ bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame&
             return false;
         }
     }
-    if (static_cast<long long>(image.width()) * image.height() > kMaxImagePixels) {
-        error = "image too large (at most 100 megapixels)";
+    if (static_cast<long long>(image.width()) * image.height() > maxPixels) {
+        error = "image too large (at most " + Megapixels(maxPixels) + ")";
         return false;
     }
     if (image.hasAlphaChannel()) {

@@ -20,8 +20,10 @@ inline constexpr size_t kMaxImageFileBytes = size_t(1) << 30;
 // The name is used as the system spells it (bytes, not decoded). A picture
 // that does not decode completely is refused with the reason.
 bool LoadImageFrame(const std::string& path, int bitsPerPixel, Frame& frame, std::string& error);
-// The same for a file's bytes already read.
-bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame& frame, std::string& error);
+// The same for a file's bytes already read; pictures of more than
+// `maxPixels` are refused (the fuzz target keeps them small).
+bool DecodeImageFrame(const uint8_t* data, size_t size, int bitsPerPixel, Frame& frame, std::string& error,
+                      long long maxPixels = kMaxImagePixels);
 
 // Writes the frame as a PNG, top row first, through a temporary file renamed
 // into place (so a failed write leaves what was there). False with a reason.
