@@ -223,6 +223,13 @@ void CCamlarkView::CheckDevice() {
         deviceLost_ = lost;
         update();
     }
+    // A camera still there whose frames do not fit its format shows a
+    // frozen picture: the view says why.
+    const QString problem = lost ? QString() : QString::fromStdString(captureWnd.FrameProblem());
+    if (problem != frameProblem_) {
+        frameProblem_ = problem;
+        update();
+    }
 }
 
 // --- painting ---
@@ -255,6 +262,7 @@ void CCamlarkView::OnDraw(QPainter& painter) {
         const int lineWidth = std::max(0, width() - 2);
         painter.drawText(QRect(2, 2, lineWidth, 16), flags, StatusText());
         painter.drawText(QRect(2, 18, lineWidth, 16), flags, QStringLiteral("Press space for pause"));
+        if (!frameProblem_.isEmpty()) painter.drawText(QRect(2, 34, lineWidth, 16), flags, frameProblem_);
         return;
     }
     // A sans font whose line is 24 pixels high.

@@ -48,6 +48,8 @@ public:
     QString StatusText();
     // Repaints when the camera stops (or starts again) answering.
     void CheckDevice();
+    // The third status line: why frames are dropped; "" while they arrive.
+    const QString& FrameProblemText() const { return frameProblem_; }
 
     // Timer 77 runs the start-up sequence once; timer 78 checks the camera.
     void OnTimer(int timerId);
@@ -88,6 +90,7 @@ private:
     int startupTimer_ = 0;
     int deviceTimer_ = 0;
     bool deviceLost_ = false;
+    QString frameProblem_;  // frames arrive but are dropped: why
 };
 
 // The one view; the frame callback reaches it through this pointer.

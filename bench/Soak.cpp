@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "analysis/FramePipeline.h"
+#include "pipeline/FramePipeline.h"
 #include "capture/AviCap.h"
 #include "capture/DriverFacility.h"
 #include "capture/demo/DemoCamera.h"
@@ -25,6 +25,8 @@ long ResidentKb() {
 
 struct SoakRun {
     CAviCap* capture = nullptr;
+    Engine engine = Engine::Robust;
+    PipelineSession session;  // as the view keeps one for its whole life
     long frames = 0;
     long solved = 0;
 };
@@ -40,14 +42,14 @@ int OnSoakFrame(CaptureWindowHandle, VIDEOHDR* header) {
     frame.bitsPerPixel = h.biBitCount;
     frame.byteCount = std::min(header->dwBytesUsed, header->dwBufferLength);
     DisplayOptions options;
-    g_soak->solved += RunFramePipeline(frame, options).solved;
+    g_soak->solved += RunFramePipeline(frame, options, g_soak->engine, g_soak->session).solved;
     ++g_soak->frames;
     return 1;
 }
 
 }  // namespace
 
-int RunSoak(long frames) {
+int RunSoak(long frames, Engine engine) {
     CaptureDriverList drivers;
     drivers.push_back(std::make_unique<DemoCamera>());
     auto facility = std::make_unique<DriverFacility>(std::move(drivers));
@@ -55,14 +57,17 @@ int RunSoak(long frames) {
     InstallCaptureFacility(std::move(facility));
 
     const long startKb = ResidentKb();
-    std::printf("soak: %ld demo frames; resident memory at the start: %ld kB\n", frames, startKb);
+    std::printf("soak: %ld demo frames, %s engine; resident memory at the start: %ld kB\n", frames,
+                EngineName(engine), startKb);
     long tenthKb = startKb;
     int status = 1;
     {
         QWidget host;
         host.resize(640, 480);
         CAviCap capture;
-        SoakRun run{&capture};
+        SoakRun run;
+        run.capture = &capture;
+        run.engine = engine;
         if (!capture.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, QRect(0, 0, 640, 480), &host, 1) ||
             !capture.ConnectDriver(-1)) {
             std::printf("soak: the demo camera did not connect\n");

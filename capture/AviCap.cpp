@@ -41,6 +41,10 @@ bool CAviCap::IsLiveWindow() const {
     return windowHandle != kNoCaptureWindow && Facility().IsWindow(windowHandle);
 }
 
+std::string CAviCap::FrameProblem() const {
+    return HasDriver() && IsLiveWindow() ? Facility().FrameProblem(windowHandle) : std::string();
+}
+
 void CAviCap::Progress(const char* text, int position) {
     if (progressCallback) progressCallback(text, position);
 }

@@ -95,6 +95,8 @@ public:
 
     // True while the facility still knows the window.
     bool IsLiveWindow() const;
+    // Why the connected driver is dropping frames now; "" when it is not.
+    std::string FrameProblem() const;
 
     // --- state, in the order of the capture window's record ---
     CAPDRIVERCAPS driverCaps{};

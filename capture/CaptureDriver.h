@@ -52,6 +52,9 @@ public:
 
     // True once the device has vanished (unplugged); every later call fails.
     virtual bool IsGone() const { return false; }
+    // Why frames are being dropped right now (they arrive but do not match
+    // the format); "" while frames arrive as they should.
+    virtual std::string FrameProblem() const { return {}; }
 
     // The driver's own dialogs, modal; false when it has none.
     virtual bool HasFormatDialog() const { return false; }

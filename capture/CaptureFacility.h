@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "capture/CaptureDriver.h"
 #include "capture/CaptureTypes.h"
@@ -66,6 +67,10 @@ public:
     // The facility's own handling of a paint of the window: shows the newest
     // frame at its own size at the window's top-left corner.
     virtual void PaintCaptureWindow(CaptureWindowHandle window, QPainter& painter) = 0;
+
+    // Why the window's driver is dropping frames now; "" when it is not (or
+    // when there is no live driver).
+    virtual std::string FrameProblem(CaptureWindowHandle /*window*/) { return {}; }
 };
 
 // The standard facility over a list of drivers (at most the first ten are

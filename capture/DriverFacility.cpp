@@ -374,6 +374,11 @@ int DriverFacility::ShowDialog(CaptureWindowHandle window, int which) {
     }
 }
 
+std::string DriverFacility::FrameProblem(CaptureWindowHandle window) {
+    Window* w = Live(window);
+    return w ? drivers_[w->driver]->FrameProblem() : std::string();
+}
+
 int DriverFacility::DlgVideoFormat(CaptureWindowHandle window) { return ShowDialog(window, 0); }
 int DriverFacility::DlgVideoSource(CaptureWindowHandle window) { return ShowDialog(window, 1); }
 int DriverFacility::DlgVideoDisplay(CaptureWindowHandle window) { return ShowDialog(window, 2); }

@@ -34,6 +34,7 @@ public:
     int DlgVideoSource(CaptureWindowHandle window) override;
     int DlgVideoDisplay(CaptureWindowHandle window) override;
     void PaintCaptureWindow(CaptureWindowHandle window, QPainter& painter) override;
+    std::string FrameProblem(CaptureWindowHandle window) override;
 
     // One preview tick now, as the timer would run it (also when the preview
     // is off); for tests and tools that drive frames without waiting.

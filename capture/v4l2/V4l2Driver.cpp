@@ -80,6 +80,7 @@ bool V4l2Driver::Open() {
     if (gone_) return false;
     if (open_) return true;
     lastError_.clear();
+    dropping_ = false;
     if (int e = device_->Open(path_)) return Fail(e, "");
     v4l2_capability cap{};
     if (int e = device_->QueryCap(cap)) {
@@ -263,6 +264,7 @@ std::string V4l2Driver::FrameProblem(const v4l2_buffer& b) {
 
 void V4l2Driver::Drop(const std::string& why) {
     ++droppedFrames_;
+    dropping_ = true;
     lastDrop_ = why;
     lastError_ = path_ + ": frame dropped: " + why;
 }
@@ -366,6 +368,7 @@ bool V4l2Driver::ReadFrame(uint8_t* dst, size_t size) {
     Requeue(newest);
     if (!converted || gone_) return false;
     lastError_.clear();
+    dropping_ = false;
     return true;
 }
 

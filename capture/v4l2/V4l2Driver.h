@@ -41,6 +41,7 @@ public:
     // the format: too short, empty, flagged damaged, or in a buffer the
     // driver never gave.
     uint64_t DroppedFrames() const { return droppedFrames_; }
+    std::string FrameProblem() const override { return dropping_ ? lastError_ : std::string(); }
 
     // Longest a ReadFrame waits when no frame is waiting: about one frame
     // period of a slow camera, so a stalled camera never hangs the preview.
@@ -85,6 +86,7 @@ private:
     std::vector<Mapped> buffers_;
     uint64_t droppedFrames_ = 0;
     std::string lastDrop_;  // why the last frame was dropped
+    bool dropping_ = false; // no good frame since the last drop
     bool restartStream_ = false;  // a buffer went astray
     bool checkFormat_ = false;    // a frame did not fit the format
 };

@@ -145,6 +145,23 @@ TEST_F(ViewStartup, ReadyViewWritesItsStatusLines) {
     EXPECT_GT(CountColour(shot, QRect(0, 0, 150, 34), qRgb(128, 0, 0)), 20);
 }
 
+TEST_F(ViewStartup, DroppedFramesAreNamedUntilFramesArriveAgain) {
+    Install(1);
+    Start();
+    view->CheckDevice();
+    EXPECT_EQ(view->FrameProblemText(), "");
+    const QImage quiet = view->grab().toImage();
+    drivers[0].frameReady = false;
+    drivers[0].frameProblem = "/dev/video0: frame dropped: 1000 bytes arrived, 921600 expected for 640 x 480";
+    view->CheckDevice();
+    EXPECT_EQ(view->FrameProblemText().toStdString(), drivers[0].frameProblem);
+    EXPECT_NE(view->grab().toImage(), quiet) << "the line is painted";
+    drivers[0].frameReady = true;
+    drivers[0].frameProblem.clear();
+    view->CheckDevice();
+    EXPECT_EQ(view->FrameProblemText(), "");
+}
+
 TEST_F(ViewStartup, VanishedCameraKeepsLastPictureAndSaysNoDevice) {
     Install(1);
     drivers[0].fillColour = 0x336699;

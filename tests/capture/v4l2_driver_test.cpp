@@ -215,12 +215,14 @@ TEST(V4l2Driver, FramesThatDoNotMatchTheFormatAreDroppedWithAReason) {
         EXPECT_NE(driver->LastError().find("/dev/video0"), std::string::npos) << driver->LastError();
         EXPECT_EQ(frame, untouched) << "nothing stale or partial is delivered";
         EXPECT_EQ(driver->DroppedFrames(), 1u);
+        EXPECT_EQ(driver->FrameProblem(), driver->LastError());
         EXPECT_EQ(camera->queue.size(), 4u) << "the buffer goes back to the camera";
 
         camera->bytesUsed = -1;  // the camera recovers: frames match again
         camera->DeliverFrames(1);
         EXPECT_TRUE(driver->ReadFrame(frame.data(), frame.size()));
         EXPECT_EQ(driver->LastError(), "") << "a good frame clears the complaint";
+        EXPECT_EQ(driver->FrameProblem(), "");
     }
 }
 

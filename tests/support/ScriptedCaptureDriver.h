@@ -36,6 +36,7 @@ public:
     uint32_t fillColour = 0x808080;
     std::function<void(uint8_t* data, const CaptureFormat& format, int frameNumber)> paintFrame;
     bool frameReady = true;       // false: ReadFrame finds no frame
+    std::string frameProblem;     // why frames are dropped, as a camera says it
     uint32_t frameLatencyMs = 0;  // each ReadFrame waits this long (SleepMs)
 
     bool hasFormatDialog = false, hasSourceDialog = false, hasDisplayDialog = false;
@@ -125,6 +126,7 @@ public:
         return true;
     }
     bool IsGone() const override { return gone; }
+    std::string FrameProblem() const override { return frameProblem; }
     bool HasFormatDialog() const override { return hasFormatDialog; }
     bool HasSourceDialog() const override { return hasSourceDialog; }
     bool HasDisplayDialog() const override { return hasDisplayDialog; }

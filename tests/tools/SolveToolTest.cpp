@@ -471,7 +471,7 @@ TEST_F(SolveTool, NamesThatAreNotUtf8OpenAndWrite) {
     ASSERT_TRUE(QFile::copy(Path("puzzle.png"), work.filePath("plain.png")));
     ASSERT_EQ(rename((dir + "/plain.png").c_str(), latin1.c_str()), 0);
     // QProcess would re-encode the arguments: the bytes go through a shell.
-    const std::string command = "'" NINELIGHT_SOLVE_PATH "' --json -o '" + folder + "' '" + latin1 + "' '" + latin1 +
+    const std::string command = "'" NINELIGHT_SOLVE_PATH "' --engine classic --json -o '" + folder + "' '" + latin1 + "' '" + latin1 +
                                 "' 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_TRUE(p);
