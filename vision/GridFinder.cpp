@@ -73,7 +73,7 @@ bool LooksLikeSudoku(const LineEvidence& ev) {
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i) {
             int n = 0;
-            for (int j = 0; j < 9; ++j) n += ev.present[o][i][j];
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
             // the outer border may leave the picture; box lines may not fade
             const int least = (i == 0 || i == 9) ? 3 : (i % 3 == 0 ? 5 : 2);
             if (n < least) return false;

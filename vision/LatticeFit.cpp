@@ -13,6 +13,8 @@ namespace {
 // cells are rectified at about their size in the level they come from, so a
 // thin line stays a line, up to this many pixels
 constexpr int kMaxCell = 24;
+// a line piece stands this share of its darkness above its shoulders
+constexpr float kContrast = 0.5f;
 
 struct Peak {
     float pos = 0;
@@ -78,7 +80,7 @@ Peak ProfilePeak(const cv::Mat& dark, float expected, int from, int cell, float 
     const float near = 0.25f * float(cell), far = 0.45f * float(cell);
     const float base = std::max(mean(float(best) - far, float(best) - near),
                                 mean(float(best) + near, float(best) + far));
-    peak.line = b - base >= 0.5f * b && b > 0;
+    peak.line = b - base >= kContrast * b && b > 0;
     const int half = std::max(1, int(std::lround(0.2f * float(cell))));
     for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
         peak.mass += std::max(0.0f, p[y - lo] - base);
@@ -205,6 +207,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
         }
     }
     const float radius = std::max(2.0f, 0.35f * float(c));
+    const float closeRadius = std::max(1.5f, 0.15f * float(c));
     std::vector<float> strengths;
     strengths.reserve(180);
     for (int o = 0; o < 2; ++o) {
@@ -215,7 +218,24 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                     expected = o == 0 ? 0.5f * (ry[10 * i + j] + ry[10 * i + j + 1])
                                       : 0.5f * (rx[10 * j + i] + rx[10 * (j + 1) + i]);
                 ev.expected[o][i][j] = expected;
-                const Peak pk = ProfilePeak(dark[o], expected, m + j * c, c, radius);
+            }
+            // stage 1: each piece's strongest peak near the prior; stage 2:
+            // each piece again, close to where its neighbours put the line,
+            // so a digit's stroke beside a faint line cannot draw it away
+            float offset[9];
+            bool seen[9];
+            for (int j = 0; j < 9; ++j) {
+                const Peak pk = ProfilePeak(dark[o], ev.expected[o][i][j], m + j * c, c, radius);
+                seen[j] = pk.line;
+                offset[j] = pk.pos - ev.expected[o][i][j];
+            }
+            for (int j = 0; j < 9; ++j) {
+                std::vector<float> near;
+                for (int t = std::max(0, j - 2); t <= std::min(8, j + 2); ++t)
+                    if (seen[t]) near.push_back(offset[t]);
+                const float centre = near.size() >= 2 ? Median(near) : 0.0f;
+                const float expected = ev.expected[o][i][j] + centre;
+                const Peak pk = ProfilePeak(dark[o], expected, m + j * c, c, near.size() >= 2 ? closeRadius : radius);
                 ev.pos[o][i][j] = pk.line ? pk.pos : expected;
                 ev.strength[o][i][j] = pk.strength;
                 ev.mass[o][i][j] = pk.mass;
@@ -224,27 +244,52 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
             }
         }
     }
-    // a piece that leaves its neighbours is a digit's stroke, not the line
-    const float tol = std::max(1.5f, 0.1f * float(c));
     for (int o = 0; o < 2; ++o)
-        for (int i = 0; i < 10; ++i) {
-            float dev[9];
-            for (int j = 0; j < 9; ++j) dev[j] = ev.pos[o][i][j] - ev.expected[o][i][j];
-            bool keep[9];
-            for (int j = 0; j < 9; ++j) {
-                keep[j] = ev.present[o][i][j];
-                if (!keep[j]) continue;
-                std::vector<float> near;
-                for (int t = std::max(0, j - 2); t <= std::min(8, j + 2); ++t)
-                    if (t != j && ev.present[o][i][t]) near.push_back(dev[t]);
-                if (near.size() >= 2 && std::abs(dev[j] - Median(near)) > tol) keep[j] = false;
-            }
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 9; ++j) ev.seen[o][i][j] = ev.present[o][i][j];
+    // the lines' offsets from the prior form a smooth field over the grid (a
+    // bend curves it gently): pieces off a quadratic surface through the
+    // others are digits' strokes, even a row of them along one line
+    const float tol = std::max(1.5f, 0.08f * float(c));
+    for (int o = 0; o < 2; ++o) {
+        std::vector<int> idx;
+        for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 9; ++j)
-                if (ev.present[o][i][j] && !keep[j]) {
-                    ev.present[o][i][j] = false;
-                    ev.pos[o][i][j] = ev.expected[o][i][j];
+                if (ev.present[o][i][j]) idx.push_back(10 * i + j);
+        auto basis = [](int i, int j, double* b) {
+            const double s = (i - 4.5) / 4.5, t = (j - 4) / 4.0;
+            const double ps[3] = {1, s, s * s}, pt[3] = {1, t, t * t};
+            for (int p = 0; p < 3; ++p)
+                for (int q = 0; q < 3; ++q) b[3 * p + q] = ps[p] * pt[q];
+        };
+        while (idx.size() >= 20) {
+            cv::Mat a(int(idx.size()), 9, CV_64F), b(int(idx.size()), 1, CV_64F), coef;
+            for (size_t r = 0; r < idx.size(); ++r) {
+                const int i = idx[r] / 10, j = idx[r] % 10;
+                basis(i, j, a.ptr<double>(int(r)));
+                b.at<double>(int(r), 0) = ev.pos[o][i][j] - ev.expected[o][i][j];
+            }
+            if (!cv::solve(a, b, coef, cv::DECOMP_CHOLESKY | cv::DECOMP_NORMAL)) break;
+            size_t worst = idx.size();
+            double worstRes = tol;
+            for (size_t r = 0; r < idx.size(); ++r) {
+                const int i = idx[r] / 10, j = idx[r] % 10;
+                double bs[9], f = 0;
+                basis(i, j, bs);
+                for (int k = 0; k < 9; ++k) f += bs[k] * coef.at<double>(k, 0);
+                const double res = std::abs(b.at<double>(int(r), 0) - f);
+                if (res > worstRes) {
+                    worstRes = res;
+                    worst = r;
                 }
+            }
+            if (worst == idx.size()) break;
+            const int i = idx[worst] / 10, j = idx[worst] % 10;
+            ev.present[o][i][j] = false;
+            ev.pos[o][i][j] = ev.expected[o][i][j];
+            idx.erase(idx.begin() + long(worst));
         }
+    }
     strengths.clear();
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i)

@@ -38,7 +38,8 @@ struct LineEvidence {
     float pos[2][10][9]{};       // sub-pixel position of the peak, rectified pixels
     float strength[2][10][9]{};  // mean darkness along the peak row
     float mass[2][10][9]{};      // ink across the peak above its shoulders (thickness)
-    bool present[2][10][9]{};    // a line piece: a narrow, strong peak
+    bool seen[2][10][9]{};       // a narrow, strong peak near the line
+    bool present[2][10][9]{};    // ... and where the other pieces put the line
     int presentCount = 0;        // of 180
     int midPresent = 0;          // line pieces halfway between lines, of 162
     float medianStrength = 0;    // of all line pieces
