@@ -162,15 +162,16 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
     const size_t bpp = static_cast<size_t>(layout.bytesPerPixel);
     const float fnf = static_cast<float>(n);
     const int cb = colour.b, cg = colour.g, cr = colour.r;
-    // one pixel at tile position (tx, ty): bilinear coverage, 8-bit weights.
+    const int64_t limit = static_cast<int64_t>(n + 1) << 16;
+    // one pixel at tile position (fx, fy) - 1 in 16.16 fixed point (so that
+    // -1 .. n maps to 0 .. (n + 1) << 16): bilinear coverage, 8-bit weights.
     // Everything by value: a store through a byte pointer may alias any
     // captured reference and would reload it for every pixel.
-    auto blend = [=](uint8_t* p, float tx, float ty) {
-        if (!(tx >= -1.0f && tx < fnf && ty >= -1.0f && ty < fnf)) return;
-        const int ix = static_cast<int>(tx + 1.0f) - 1, iy = static_cast<int>(ty + 1.0f) - 1;  // floor, from -1 up
-        const uint8_t* t = tile + iy * stride + ix;
+    auto blend = [=](uint8_t* p, int64_t fx, int64_t fy) {
+        if (fx < 0 || fy < 0 || fx >= limit || fy >= limit) return;
+        const uint8_t* t = tile + ((fy >> 16) - 1) * stride + ((fx >> 16) - 1);
         if ((t[0] | t[1] | t[stride] | t[stride + 1]) == 0) return;  // most of the box is paper
-        const int wx = static_cast<int>((tx - ix) * 256.0f), wy = static_cast<int>((ty - iy) * 256.0f);
+        const int wx = (fx >> 8) & 255, wy = (fy >> 8) & 255;
         const int upper = t[0] * (256 - wx) + t[1] * wx;
         const int lower = t[stride] * (256 - wx) + t[stride + 1] * wx;
         const int coverage = (upper * (256 - wy) + lower * wy + (1 << 15)) >> 16;  // 0..255
@@ -181,6 +182,11 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
         p[0] = div255(p[0] * keep + cb * a);
         p[1] = div255(p[1] * keep + cg * a);
         p[2] = div255(p[2] * keep + cr * a);
+    };
+    // a tile position in texels to the blend's fixed point; far-off values
+    // become one that is outside the tile
+    auto fixed = [](double t) -> int64_t {
+        return t > -1.0 && t < 30000.0 ? static_cast<int64_t>((t + 1.0) * 65536.0) : -1;
     };
     for (int y = top; y <= bottom; ++y) {
         double xs = 1e300, xe = -1e300;
@@ -198,10 +204,13 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
         uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
         const float fy = static_cast<float>(y);
         if (affine) {
-            float tx = static_cast<float>(ctx + dxx * (left - cx) + dxy * (y - cy));
-            float ty = static_cast<float>(cty + dyx * (left - cx) + dyy * (y - cy));
-            const float sx = static_cast<float>(dxx), sy = static_cast<float>(dyx);
-            for (int x = left; x <= right; ++x, p += bpp, tx += sx, ty += sy) blend(p, tx, ty);
+            const double tx = ctx + dxx * (left - cx) + dxy * (y - cy), ty = cty + dyx * (left - cx) + dyy * (y - cy);
+            // the stretch lies in the ink quad: start and steps are small,
+            // and 64 bits hold any sum of them along a row
+            if (!(std::fabs(tx) < 30000 && std::fabs(ty) < 30000 && std::fabs(dxx) < 30000 && std::fabs(dyx) < 30000)) continue;
+            int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0), fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
+            const int64_t sx = static_cast<int64_t>(dxx * 65536.0), sy = static_cast<int64_t>(dyx * 65536.0);
+            for (int x = left; x <= right; ++x, p += bpp, fx += sx, fyy += sy) blend(p, fx, fyy);
             continue;
         }
         // exact: the inverse map's numerators and denominator step linearly
@@ -210,7 +219,7 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
         for (int x = left; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
             if (!(std::fabs(w) > 1e-12f)) continue;
             const float scale = fnf / w;
-            blend(p, uw * scale - 0.5f, vw * scale - 0.5f);
+            blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f));
         }
     }
 }

@@ -263,4 +263,36 @@ TEST(SolutionPainter, DigitsFollowTheirCells) {
     EXPECT_GT(b[2] - b[0], b[3] - b[1]);
 }
 
+// A cell in strong perspective (its far side a fifth of its near one) and a
+// mild one: the ink lands inside the cell, in its middle, either way.
+TEST(SolutionPainter, PerspectiveCellsHoldTheirDigit) {
+    struct Case {
+        const char* what;
+        std::array<cv::Point2f, 4> quad;
+    };
+    const Case cases[] = {
+        {"strong", {cv::Point2f(90, 10), cv::Point2f(110, 10), cv::Point2f(190, 110), cv::Point2f(10, 110)}},
+        {"mild", {cv::Point2f(20, 10), cv::Point2f(180, 14), cv::Point2f(185, 110), cv::Point2f(15, 105)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuardedFrame f(200, 120, 24);
+        vision::PaintDigit(f.View(), c.quad, 8, vision::kSolutionColour, 1.0f);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x) {
+                if (f.At(x, y)[0] == 250) continue;
+                bool in = true;
+                for (int i = 0; i < 4; ++i) {
+                    const cv::Point2f a = c.quad[i], b = c.quad[(i + 1) % 4];
+                    in &= (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) >= -1.5f * std::hypot(b.x - a.x, b.y - a.y);
+                }
+                (in ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 200);
+        EXPECT_EQ(outside, 0);
+        EXPECT_TRUE(f.GuardsIntact());
+    }
+}
+
 }  // namespace
