@@ -52,28 +52,32 @@ struct State {
 };
 
 // Cells that have come down to one candidate and wait to be filled. Each
-// cell enters at most once per state: its mask reaches one bit only once.
+// unfilled cell enters at most once per state (its mask reaches one bit only
+// once); a dead end may add up to 20 more before it is noticed, and Assign
+// writes one slot past the end without counting it.
 struct Queue {
-    uint8_t cells[81];
+    uint8_t cells[128];
     int size = 0;
 };
 
 // Fills cell with digit index d (0..8) and takes d from its peers; false
 // when a peer loses its last candidate (a filled peer holding d included).
+// Without branches per peer: which peers change is unpredictable.
 bool Assign(State& s, Queue& q, int cell, int d) {
     const uint16_t bit = static_cast<uint16_t>(1u << d);
     s.value[cell] = static_cast<uint8_t>(d + 1);
     s.cand[cell] = bit;
     --s.unfilled;
+    bool dead = false;
     for (const uint8_t p : kTables.peers[cell]) {
-        uint16_t m = s.cand[p];
-        if (!(m & bit)) continue;
-        m = static_cast<uint16_t>(m & ~bit);
-        if (m == 0) return false;
-        s.cand[p] = m;
-        if ((m & (m - 1)) == 0) q.cells[q.size++] = p;
+        const uint16_t m = s.cand[p];
+        const uint16_t left = static_cast<uint16_t>(m & ~bit);
+        s.cand[p] = left;
+        dead |= left == 0;
+        q.cells[q.size] = p;
+        q.size += (m != left) & ((left & (left - 1)) == 0);
     }
-    return true;
+    return !dead;
 }
 
 // Fills the queued naked singles; false on a contradiction.
@@ -231,20 +235,40 @@ struct Search {
 UniqueResult SolveUnique(const Board& givens, int64_t nodeLimit) {
     Search search;
     search.nodeLimit = nodeLimit;
-    State s;
-    for (int i = 0; i < 81; ++i) {
-        s.cand[i] = kAll;
-        s.value[i] = 0;
-    }
-    s.unfilled = 81;
-    Queue q;
+    // stage 1. the givens' digits in every row, column and box; a value over
+    // 9 or a digit twice in a house has no solution
+    uint16_t used[27] = {};
     for (int cell = 0; cell < 81; ++cell) {
         const int v = givens[cell];
         if (v == 0) continue;
-        // a value over 9, or a digit a peer's given has already taken
-        if (v > 9 || !(s.cand[cell] & (1u << (v - 1))) || s.value[cell]) return search.result;
-        if (!Assign(s, q, cell, v - 1)) return search.result;
+        if (v > 9) return search.result;
+        const uint16_t bit = static_cast<uint16_t>(1u << (v - 1));
+        const int r = cell / 9, c = cell % 9, b = 3 * (r / 3) + c / 3;
+        if ((used[r] | used[9 + c] | used[18 + b]) & bit) return search.result;
+        used[r] |= bit;
+        used[9 + c] |= bit;
+        used[18 + b] |= bit;
     }
+    // stage 2. every empty cell's candidates; the singles among them queued
+    State s;
+    s.unfilled = 0;
+    Queue q;
+    for (int cell = 0; cell < 81; ++cell) {
+        const int v = givens[cell];
+        if (v != 0) {
+            s.value[cell] = static_cast<uint8_t>(v);
+            s.cand[cell] = static_cast<uint16_t>(1u << (v - 1));
+            continue;
+        }
+        const int r = cell / 9, c = cell % 9, b = 3 * (r / 3) + c / 3;
+        const uint16_t m = static_cast<uint16_t>(kAll & ~(used[r] | used[9 + c] | used[18 + b]));
+        if (m == 0) return search.result;
+        s.value[cell] = 0;
+        s.cand[cell] = m;
+        ++s.unfilled;
+        if ((m & (m - 1)) == 0) q.cells[q.size++] = static_cast<uint8_t>(cell);
+    }
+    // stage 3. singles, locks and the search
     search.Run(s, q);
     return search.result;
 }
