@@ -75,7 +75,7 @@ bool Assign(State& s, Queue& q, int cell, int d) {
         s.cand[p] = left;
         dead |= left == 0;
         q.cells[q.size] = p;
-        q.size += (m != left) & ((left & (left - 1)) == 0);
+        q.size += (m != left) & (kCounts[left] == 1);
     }
     return !dead;
 }
