@@ -79,7 +79,7 @@ bool LooksLikeSudoku(const LineEvidence& ev) {
             if (n < least) return false;
             if (i % 3 != 0) thinPieces += n;
         }
-    return thinPieces >= 65 && ev.midPresent <= 20 && ev.boxLineRatio >= 1.2f;
+    return thinPieces >= 50 && ev.midPresent <= 24 && ev.boxLineRatio >= 1.2f;
 }
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
