@@ -129,7 +129,8 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
         std::sort(quads.begin(), quads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         int verified = 0;
         for (const auto& [area, q] : quads) {
-            if (std::any_of(tried.begin(), tried.end(), [&](const Quad& o) { return SameQuad(q, o); }))
+            // The quad named again: clang 14 cannot capture a structured binding.
+            if (std::any_of(tried.begin(), tried.end(), [&quad = q](const Quad& o) { return SameQuad(quad, o); }))
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
