@@ -24,8 +24,8 @@ struct VoteSettings {
 };
 
 struct VoteResult {
-    BoardClaim frame;   // this frame's own claim (Recent Solution)
-    BoardClaim agreed;  // the claim of the frames' votes (Final Solution)
+    BoardClaim frame;   // this frame's own claim (Recent Solution; a single photo's answer)
+    BoardClaim agreed;  // the claim of the frames' votes (Final Solution); none before minFrames
     bool restarted = false;  // the votes started over at this frame
 };
 
