@@ -178,7 +178,50 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         return claim;
     }
 
-    // stage 4. the claim
+    // stage 4. the cross-check: a given read as another digit, however
+    // faintly the reader saw it, must not lead to another unique solution
+    // (a given read as empty, or an empty cell as a digit, cannot: the first
+    // keeps the solution, the second leaves it or none)
+    struct Doubt {
+        int cell, digit;
+        float p;
+    };
+    std::vector<Doubt> doubts;
+    for (int cell = 0; cell < 81; ++cell) {
+        if (chosen[cell] == 0) continue;
+        // the two likeliest other digits of the given
+        Doubt first{cell, 0, -1.0f}, second{cell, 0, -1.0f};
+        for (int d = 1; d <= 9; ++d) {
+            const float p = Clean(cells[cell][d]);
+            if (d == chosen[cell]) continue;
+            if (p > first.p) {
+                second = first;
+                first = {cell, d, p};
+            } else if (p > second.p) {
+                second = {cell, d, p};
+            }
+        }
+        // a repaired board is looked at more closely
+        const float floor = chosenChange->count > 0 ? settings.repairDoubt : settings.doubt;
+        for (const Doubt& d : {first, second})
+            if (d.digit != 0 && d.p >= floor) doubts.push_back(d);
+    }
+    std::stable_sort(doubts.begin(), doubts.end(), [](const Doubt& a, const Doubt& b) { return a.p > b.p; });
+    if (static_cast<int>(doubts.size()) > settings.maxChecks) {
+        claim.reason = "unreadable";  // too many givens in doubt to check them all
+        return claim;
+    }
+    for (const Doubt& doubt : doubts) {
+        Board b = chosen;
+        b[doubt.cell] = static_cast<uint8_t>(doubt.digit);
+        const UniqueResult r = memo ? memo->Solve(b, settings.nodeLimit) : SolveUnique(b, settings.nodeLimit);
+        if (!r.complete || (r.solutions == 1 && r.solution != solution)) {
+            claim.reason = "unreadable";
+            return claim;
+        }
+    }
+
+    // stage 5. the claim
     claim.claimed = true;
     claim.reason = "";
     claim.givens = chosen;

@@ -18,7 +18,10 @@ namespace vision {
 
 struct GuardSettings {
     float sure = 0.90f;        // a cell's likeliest class at least this probable is taken as read
-    float plausible = 0.03f;   // an unsure cell's other classes are tried from this probability on
+    float plausible = 0.10f;   // an unsure cell's other classes are tried from this probability on
+    float doubt = 0.05f;       // a given's two likeliest other digits are cross-checked from this probability on
+    float repairDoubt = 0.005f; // the same for a board reached by changes
+    int maxChecks = 48;        // solver calls of the cross-check, at most
     int maxUnsure = 8;         // more unsure cells than this: "unreadable"
     int maxChanges = 3;        // cells changed from their likeliest class, at most
     int maxSolves = 64;        // solver calls per quarter turn, at most

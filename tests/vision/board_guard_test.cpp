@@ -153,9 +153,9 @@ TEST(BoardGuard, UnsureCellsThatAgreeKeepTheClaim) {
     EXPECT_EQ(c.givens, puzzle);
 }
 
-// The fault the guard exists for: two plausible readings of one cell, each
-// with a unique solution of its own. Neither may be claimed, however the
-// probabilities lean.
+// The fault the guard exists for: two readings of one cell, each with a
+// unique solution of its own. Neither may be claimed, however the
+// probabilities lean, down to a faint second digit of a sure given.
 TEST(BoardGuard, TwoReadingsWithTwoSolutionsClaimNothing) {
     // a puzzle, a given g and a digit d such that the puzzle with d at g
     // has a unique solution other than the puzzle's
@@ -170,12 +170,17 @@ TEST(BoardGuard, TwoReadingsWithTwoSolutionsClaimNothing) {
                 other[g] = static_cast<uint8_t>(d);
                 if (vision::SolveUnique(other).solutions != 1) continue;
                 found = true;
-                for (const float lean : {0.50f, 0.60f, 0.80f}) {
-                    SCOPED_TRACE(lean);
+                // unsure, and sure with a faint other digit (the cross-check)
+                for (const float other : {0.47f, 0.37f, 0.17f, 0.06f}) {
+                    SCOPED_TRACE(other);
                     vision::CellProbabilities p = Reading(puzzle);
-                    SetCell(p, g, {{puzzle[g], lean}, {d, 0.97f - lean}});
+                    SetCell(p, g, {{puzzle[g], 0.97f - other}, {d, other}});
                     ExpectNoClaim(vision::GuardBoard(p), "unreadable");
                 }
+                // fainter than the cross-check looks: the reading stands
+                vision::CellProbabilities p = Reading(puzzle);
+                SetCell(p, g, {{puzzle[g], 0.965f}, {d, 0.03f}});
+                EXPECT_TRUE(vision::GuardBoard(p).claimed);
             }
             if (found) break;
         }
