@@ -132,6 +132,16 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
     std::stable_sort(changes.begin(), changes.end(),
                      [](const Change& a, const Change& b) { return a.score > b.score; });
     const Board likeliest = claim.givens;
+    // every solve counts its nodes against the board's budget, remembered
+    // or not, so that the decision does not depend on the memo; a solve past
+    // the budget comes back incomplete
+    int64_t nodesLeft = settings.nodeBudget;
+    auto solve = [&](const Board& b) {
+        UniqueResult r = memo ? memo->Solve(b, settings.nodeLimit) : SolveUnique(b, settings.nodeLimit);
+        nodesLeft -= r.nodes;
+        if (nodesLeft < 0) r.complete = false;
+        return r;
+    };
     bool found = false, exhausted = false;
     Board solution{}, chosen{};
     const Change* chosenChange = nullptr;
@@ -154,7 +164,7 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
             break;
         }
         ++solves;
-        const UniqueResult r = memo ? memo->Solve(b, settings.nodeLimit) : SolveUnique(b, settings.nodeLimit);
+        const UniqueResult r = solve(b);
         if (!r.complete) {
             exhausted = true;
             break;
@@ -214,7 +224,7 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
     for (const Doubt& doubt : doubts) {
         Board b = chosen;
         b[doubt.cell] = static_cast<uint8_t>(doubt.digit);
-        const UniqueResult r = memo ? memo->Solve(b, settings.nodeLimit) : SolveUnique(b, settings.nodeLimit);
+        const UniqueResult r = solve(b);
         if (!r.complete || (r.solutions == 1 && r.solution != solution)) {
             claim.reason = "unreadable";
             return claim;

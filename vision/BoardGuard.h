@@ -28,6 +28,7 @@ struct GuardSettings {
     int minGivens = 17;        // fewer givens never have one solution
     int maxGivens = 45;        // more is a printed solution or a filled-in page, not a puzzle
     int64_t nodeLimit = 20000; // search nodes per solve (real puzzles need under a thousand)
+    int64_t nodeBudget = 60000; // search nodes of all solves of one reading: a frame's worst case
     double turnMargin = 5.0;   // a claimed turn beats another claimed turn by this log-likelihood
 };
 

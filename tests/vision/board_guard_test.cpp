@@ -54,6 +54,19 @@ TEST(BoardGuard, ASureReadingOfAPuzzleIsClaimed) {
     for (const float p : c.confidence) EXPECT_NEAR(p, 0.995f, 1e-6);
 }
 
+// A board whose count is cut short by the node limits is not known to have
+// one solution.
+TEST(BoardGuard, ASearchCutShortClaimsNothing) {
+    const Board b = Parse(LoadPuzzleLines("famous.txt").at(2));  // Easter Monster: hundreds of nodes
+    ASSERT_GT(vision::SolveUnique(b).nodes, 1);
+    vision::GuardSettings perSolve, perBoard;
+    perSolve.nodeLimit = 1;
+    perBoard.nodeBudget = 1;
+    ExpectNoClaim(vision::GuardBoard(Reading(b), perSolve), "unreadable");
+    ExpectNoClaim(vision::GuardBoard(Reading(b), perBoard), "unreadable");
+    EXPECT_TRUE(vision::GuardBoard(Reading(b)).claimed);
+}
+
 // Readings that claim nothing, and why.
 TEST(BoardGuard, ReadingsThatClaimNothing) {
     const Board puzzle = Parse(Puzzle());
