@@ -1,6 +1,12 @@
 // Speed of the robust engine's grid stage: a fresh search of the whole
-// frame, and a frame followed from the last one's lattice (a still page).
+// frame; a still page followed from the last frame; and a page that moved a
+// little (two frames, one shifted by a tenth of a cell, alternating), fitted again from the
+// last lattice.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 #include <opencv2/core/utility.hpp>
 
@@ -40,6 +46,30 @@ void BM_RobustGridTracked(benchmark::State& state, int width, int height) {
     state.SetLabel(followed ? "followed" : "searched afresh");
 }
 
+void BM_RobustGridMoved(benchmark::State& state, int width, int height) {
+    cv::setNumThreads(1);
+    RenderedScene a = BenchPuzzleFrame(width, height);
+    // the same page a tenth of a cell to the right
+    RenderedScene b = a;
+    const size_t bpp = size_t(b.bitsPerPixel / 8), row = size_t(b.width) * bpp;
+    const size_t shift = size_t(std::max(1, width / 160)) * bpp;
+    for (int y = 0; y < b.height; ++y) {
+        uint8_t* p = b.pixels.data() + size_t(y) * row;
+        std::memmove(p + shift, p, row - shift);
+    }
+    const vision::PictureSource src[2] = {vision::SourceOfFrame(a.View()), vision::SourceOfFrame(b.View())};
+    vision::GridTracker tracker;
+    tracker.Next(src[0], nullptr);
+    int i = 0, followed = 0, frames = 0;
+    for (auto _ : state) {
+        const vision::GridTracker::Result r = tracker.Next(src[++i % 2], nullptr);
+        followed += r.followed && !r.still;
+        ++frames;
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(std::to_string(followed) + " of " + std::to_string(frames) + " fitted again");
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_RobustGrid, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
@@ -48,3 +78,6 @@ BENCHMARK_CAPTURE(BM_RobustGrid, 1920x1080, 1920, 1080)->Unit(benchmark::kMicros
 BENCHMARK_CAPTURE(BM_RobustGridTracked, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridTracked, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridTracked, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridMoved, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridMoved, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridMoved, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);

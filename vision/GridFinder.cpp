@@ -79,15 +79,16 @@ bool LooksLikeSudoku(const LineEvidence& ev) {
             if (n < least) return false;
             if (i % 3 != 0) thinPieces += n;
         }
-    return thinPieces >= 50 && ev.midPresent <= 24 && ev.boxLineRatio >= 1.2f;
+    // and most pieces where the others put their line: a grid, not strokes near where one was
+    return thinPieces >= 50 && ev.presentCount >= 110 && ev.midPresent <= 24 && ev.boxLineRatio >= 1.2f;
 }
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
                                    const Quad& quad, const Lattice* prior) {
     RectifiedGrid grid;
+    LineEvidence ev;
     // a followed lattice keeps its order, so the page reads the same way frame after frame
     if (!RectifyQuad(src, reduced, prior ? quad : OrderQuad(quad), grid)) return std::nullopt;
-    LineEvidence ev;
     AnalyseLines(grid, prior, ev);
     if (!LooksLikeSudoku(ev)) return std::nullopt;
     return LatticeFromEvidence(grid, ev);

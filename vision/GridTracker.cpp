@@ -1,6 +1,80 @@
 #include "vision/GridTracker.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vision {
+
+namespace {
+
+// Mean absolute grey change, per sample, below which a page has not moved:
+// well above a webcam's noise between frames, well below the change a shift
+// of a line's width makes at the crossings.
+constexpr float kStillChange = 6.0f;
+
+float GreyAt(const PictureSource& src, cv::Point2f p) {
+    const float x = std::clamp(p.x, 0.0f, float(src.Width() - 1));
+    const float y = std::clamp(p.y, 0.0f, float(src.Height() - 1));
+    const int x0 = int(x), y0 = int(y);
+    const int x1 = std::min(x0 + 1, src.Width() - 1), y1 = std::min(y0 + 1, src.Height() - 1);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const int ch = src.pixels.channels();
+    auto grey = [&](int xx, int yy) {
+        const uint8_t* px = src.pixels.ptr<uint8_t>(src.BufferRow(yy)) + xx * ch;
+        return 0.25f * (float(px[0]) + 2.0f * float(px[1]) + float(px[2]));
+    };
+    return (1 - fy) * ((1 - fx) * grey(x0, y0) + fx * grey(x1, y0)) +
+           fy * ((1 - fx) * grey(x0, y1) + fx * grey(x1, y1));
+}
+
+template <typename F>
+void ForEachSample(const Lattice& l, F&& f) {
+    int k = 0;
+    for (const cv::Point2f& p : l.points) f(k++, p);
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c) {
+            // a fifth into the cell from its top-left crossing: paper, beside the lines
+            const cv::Point2f a = l.points[10 * r + c], b = l.points[10 * (r + 1) + c + 1];
+            f(k++, a + 0.2f * (b - a));
+        }
+}
+
+// Pages that moved more than this share of a cell are searched afresh.
+constexpr float kFollowShift = 0.15f;
+
+float CellSide(const Lattice& l) {
+    return float(cv::norm(l.points[9] - l.points[0]) + cv::norm(l.points[99] - l.points[90]) +
+                 cv::norm(l.points[90] - l.points[0]) + cv::norm(l.points[99] - l.points[9])) / 36.0f;
+}
+
+float MeanShift(const Lattice& a, const Lattice& b) {
+    float s = 0;
+    for (int i = 0; i < 100; ++i) s += float(cv::norm(a.points[i] - b.points[i]));
+    return s / 100.0f;
+}
+
+bool Inside(const Lattice& l, const PictureSource& src) {
+    for (const cv::Point2f& p : l.points)
+        if (!(p.x >= -0.5f && p.y >= -0.5f && p.x <= float(src.Width()) && p.y <= float(src.Height())))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void GridTracker::Remember(const PictureSource& src, const Lattice& l) {
+    last_ = l;
+    width_ = src.Width();
+    height_ = src.Height();
+    ForEachSample(l, [&](int k, cv::Point2f p) { samples_[size_t(k)] = GreyAt(src, p); });
+}
+
+bool GridTracker::Unmoved(const PictureSource& src) const {
+    if (!last_ || src.Width() != width_ || src.Height() != height_) return false;
+    float change = 0;
+    ForEachSample(*last_, [&](int k, cv::Point2f p) { change += std::abs(GreyAt(src, p) - samples_[size_t(k)]); });
+    return change <= kStillChange * float(kSamples);
+}
 
 GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace* trace) {
     Result r;
@@ -8,26 +82,29 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         last_.reset();
         return r;
     }
-    if (last_) {
-        const Lattice& l = *last_;
-        const bool inside = [&] {
-            for (const cv::Point2f& p : l.points)
-                if (p.x < -0.5f || p.y < -0.5f || p.x > float(src.Width()) || p.y > float(src.Height()))
-                    return false;
-            return true;
-        }();
-        if (inside) {
-            const Quad outline = {l.points[0], l.points[9], l.points[99], l.points[90]};
-            if (std::optional<Lattice> next = FitVerified(src, nullptr, outline, &l)) {
-                r.lattice = next;
-                r.followed = true;
-                last_ = next;
-                return r;
-            }
+    if (last_ && Inside(*last_, src)) {
+        if (Unmoved(src)) {
+            r.lattice = last_;
+            r.followed = r.still = true;
+            return r;
+        }
+        const Lattice l = *last_;
+        const Quad outline = {l.points[0], l.points[9], l.points[99], l.points[90]};
+        ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), scratch_);
+        std::optional<Lattice> next = FitVerified(src, &scratch_, outline, &l);
+        // the lines are searched a third of a cell around where they were: a
+        // page that moved further is found better by a fresh search
+        if (next && MeanShift(l, *next) > kFollowShift * CellSide(l)) next.reset();
+        if (next) {
+            r.lattice = next;
+            r.followed = true;
+            Remember(src, *next);
+            return r;
         }
     }
     r.lattice = SearchGrid(src, scratch_, trace);
-    last_ = r.lattice;
+    if (r.lattice) Remember(src, *r.lattice);
+    else last_.reset();
     return r;
 }
 

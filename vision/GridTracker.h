@@ -1,9 +1,11 @@
-// Follows a grid from frame to frame: each frame starts from the last
-// lattice (its outline rectified, its lines searched near where they were)
-// and searches the whole picture afresh only when that no longer fits. A page
-// that has not moved costs one small warp instead of a search.
+// Follows a grid from frame to frame. A page that has not moved (the grey
+// under its crossings and cells as it was) keeps its lattice at the cost of a
+// few hundred samples; a page that moved is fitted again from the last
+// lattice (its outline rectified, its lines searched near where they were);
+// the whole picture is searched afresh only when that no longer fits.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "vision/GridFinder.h"
@@ -18,6 +20,7 @@ public:
     struct Result {
         std::optional<Lattice> lattice;  // picture order
         bool followed = false;           // found from the last frame's lattice
+        bool still = false;              // ... which had not moved
     };
 
     // `trace` (may be null) is filled when a fresh search ran.
@@ -26,7 +29,13 @@ public:
     const std::optional<Lattice>& Last() const { return last_; }
 
 private:
+    static constexpr int kSamples = 181;  // the crossings and a paper point of each cell
+    void Remember(const PictureSource& src, const Lattice& l);
+    bool Unmoved(const PictureSource& src) const;
+
     std::optional<Lattice> last_;
+    std::array<float, kSamples> samples_{};
+    int width_ = 0, height_ = 0;
     ReducedGrey scratch_;
 };
 

@@ -12,6 +12,27 @@ int ReductionFactor(int width, int height, int longSide) {
     return std::max(1, (longest + longSide / 2) / longSide);
 }
 
+namespace {
+
+// Stage 2 of a row: each pixel's B + 2G + R from the summed bytes, then k
+// pixels at a time, scaled by a reciprocal (no division per pixel).
+template <int Channels>
+void FinishRow(const uint16_t* acc, int ow, int k, uint32_t scale, uint16_t* luma, uint8_t* out) {
+    const int n = ow * k;
+    for (int x = 0; x < n; ++x) {
+        const uint16_t* a = acc + x * Channels;
+        luma[x] = uint16_t(a[0] + 2 * a[1] + a[2]);
+    }
+    for (int u = 0; u < ow; ++u) {
+        uint32_t s = 0;
+        const uint16_t* l = luma + u * k;
+        for (int dx = 0; dx < k; ++dx) s += l[dx];
+        out[u] = uint8_t(std::min<uint32_t>(255, (s * scale + (1u << 15)) >> 16));
+    }
+}
+
+}  // namespace
+
 void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
     out.factor = std::max(1, factor);
     const int k = out.factor;
@@ -24,28 +45,27 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
     out.grey.create(oh, ow, CV_8U);
     const int channels = src.pixels.channels();
     const int rowLen = ow * k * channels;
-    // stage 1: the block's rows summed byte by byte (vectorises well);
-    // stage 2: each block's bytes weighted as a luma, B + 2G + R over 4
+    // from a factor of 3 on, every other row of the block: a line two pixels
+    // thick still darkens it, at two thirds of the memory traffic
+    const int rowStep = k >= 3 ? 2 : 1;
+    const int rowsSummed = (k + rowStep - 1) / rowStep;
+    // luma sums reach 4 * 255 * rowsSummed * k; their mean, in 16.16 fixed point
+    const uint32_t denom = uint32_t(4 * k * rowsSummed);
+    const uint32_t scale = uint32_t((uint32_t(1) << 16) / denom);
     std::vector<uint16_t> acc(static_cast<size_t>(rowLen));
-    const uint32_t denom = uint32_t(4 * k * k);
+    std::vector<uint16_t> luma(static_cast<size_t>(ow * k));
     for (int v = 0; v < oh; ++v) {
-        std::fill(acc.begin(), acc.end(), uint16_t{0});
-        for (int dy = 0; dy < k; ++dy) {
+        // stage 1: the block's rows summed byte by byte (vectorises well)
+        const uint8_t* first = src.pixels.ptr<uint8_t>(src.BufferRow(v * k));
+        uint16_t* a = acc.data();
+        for (int i = 0; i < rowLen; ++i) a[i] = first[i];
+        for (int dy = rowStep; dy < k; dy += rowStep) {
             const uint8_t* row = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy));
-            uint16_t* a = acc.data();
             for (int i = 0; i < rowLen; ++i) a[i] = uint16_t(a[i] + row[i]);
         }
         uint8_t* o = out.grey.ptr<uint8_t>(v);
-        const uint16_t* a = acc.data();
-        for (int u = 0; u < ow; ++u) {
-            uint32_t b = 0, g = 0, r = 0;
-            for (int dx = 0; dx < k; ++dx, a += channels) {
-                b += a[0];
-                g += a[1];
-                r += a[2];
-            }
-            o[u] = uint8_t((b + 2 * g + r + denom / 2) / denom);
-        }
+        if (channels == 4) FinishRow<4>(a, ow, k, scale, luma.data(), o);
+        else FinishRow<3>(a, ow, k, scale, luma.data(), o);
     }
 }
 

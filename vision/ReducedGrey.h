@@ -1,7 +1,8 @@
 // The picture shrunk by a whole factor, grey, top row first: where grid
 // candidates are searched. Reduced pixel (u, v) is the mean of the picture's
-// factor x factor block at (u * factor, v * factor), so its centre lies at
-// picture (factor * u + (factor - 1) / 2, ...).
+// factor x factor block at (u * factor, v * factor) (from a factor of 3 on,
+// of every other row of it), so its centre lies at picture
+// (factor * u + (factor - 1) / 2, ...).
 #pragma once
 
 #include <opencv2/core.hpp>

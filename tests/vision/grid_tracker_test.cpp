@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "GridScenes.h"
+#include "vision/GridTracker.h"
+
+namespace {
+
+using gridscenes::Pose;
+using gridscenes::Print;
+
+double WorstError(const vision::Lattice& l, const std::array<cv::Point2f, 100>& truth) {
+    double worst = 0;
+    for (int i = 0; i < 100; ++i) worst = std::max(worst, double(cv::norm(l.points[i] - truth[i])));
+    return worst;
+}
+
+TEST(GridTracker, FollowsAStillAndAMovingPageAndLetsGo) {
+    std::array<cv::Point2f, 100> t0, t1;
+    const Frame still = gridscenes::ToFrame(gridscenes::Render(Print::Sudoku, {640, 480, 0.7, 20}, 7, &t0), 24);
+    // the page moved a tenth of a cell and turned a little; then a third of a cell
+    const Frame moved = gridscenes::ToFrame(gridscenes::Render(Print::Sudoku, {640, 480, 0.7, 20.3, 0, 0.005, 0.004}, 7, &t1), 24);
+    std::array<cv::Point2f, 100> t2;
+    const Frame far = gridscenes::ToFrame(gridscenes::Render(Print::Sudoku, {640, 480, 0.7, 21, 0, 0.02, 0.01}, 7, &t2), 24);
+    const Frame blank = gridscenes::ToFrame(gridscenes::Render(Print::Blank, {}, 5), 24);
+    Frame s = still, m = moved, f = far, b = blank;
+    vision::GridTracker tracker;
+
+    vision::GridTracker::Result r = tracker.Next(vision::SourceOfFrame(s.View()), nullptr);
+    ASSERT_TRUE(r.lattice);
+    EXPECT_FALSE(r.followed);
+    EXPECT_LE(WorstError(*r.lattice, t0), 2.0);
+
+    r = tracker.Next(vision::SourceOfFrame(s.View()), nullptr);
+    ASSERT_TRUE(r.lattice);
+    EXPECT_TRUE(r.followed && r.still);
+
+    r = tracker.Next(vision::SourceOfFrame(m.View()), nullptr);
+    ASSERT_TRUE(r.lattice);
+    EXPECT_TRUE(r.followed);
+    EXPECT_FALSE(r.still);
+    // followed frames keep the order the page was first read in
+    EXPECT_LE(WorstError(*r.lattice, t1), 2.0);
+
+    // moved further than the lines are searched around: found afresh, and right
+    r = tracker.Next(vision::SourceOfFrame(f.View()), nullptr);
+    ASSERT_TRUE(r.lattice);
+    EXPECT_FALSE(r.followed);
+    EXPECT_LE(WorstError(*r.lattice, t2), 2.0);
+
+    r = tracker.Next(vision::SourceOfFrame(b.View()), nullptr);
+    EXPECT_FALSE(r.lattice);
+    EXPECT_FALSE(tracker.Last());
+
+    r = tracker.Next(vision::SourceOfFrame(m.View()), nullptr);
+    ASSERT_TRUE(r.lattice);
+    EXPECT_FALSE(r.followed);
+}
+
+TEST(GridTracker, AFrameOfAnotherSizeIsSearchedAfresh) {
+    vision::GridTracker tracker;
+    Frame a = gridscenes::ToFrame(gridscenes::Render(Print::Sudoku, {640, 480, 0.7, 20}, 7), 32);
+    Frame b = gridscenes::ToFrame(gridscenes::Render(Print::Sudoku, {320, 240, 0.8, 3}, 7), 32);
+    ASSERT_TRUE(tracker.Next(vision::SourceOfFrame(a.View()), nullptr).lattice);
+    const vision::GridTracker::Result r = tracker.Next(vision::SourceOfFrame(b.View()), nullptr);
+    ASSERT_TRUE(r.lattice);
+    EXPECT_FALSE(r.still);
+    for (const cv::Point2f& p : r.lattice->points) {
+        EXPECT_LT(p.x, 320.0f);
+        EXPECT_LT(p.y, 240.0f);
+    }
+    Frame empty(0, 0, 24);
+    EXPECT_FALSE(tracker.Next(vision::SourceOfFrame(empty.View()), nullptr).lattice);
+}
+
+}  // namespace
