@@ -90,6 +90,13 @@ const char* ReasonFor(int solutions) { return solutions == 0 ? "no solution" : "
 
 }  // namespace
 
+std::string BoardText(const Board& board) {
+    std::string text(81, '.');
+    for (int i = 0; i < 81; ++i)
+        if (board[i] >= 1 && board[i] <= 9) text[i] = static_cast<char>('0' + board[i]);
+    return text;
+}
+
 BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings, SolveMemo* memo) {
     BoardClaim claim;
     // stage 1. the likeliest class of every cell; the unsure ones

@@ -46,6 +46,9 @@ struct BoardClaim {
     double logLikelihood = -1e300;  // of givens under the reading (natural log)
 };
 
+// A board as text: 81 characters in reading order, '.' for an empty cell.
+std::string BoardText(const Board& board);
+
 // One reading, cells in the puzzle's reading order. memo, when given, keeps
 // the counts of recent boards across calls.
 BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& settings = {},

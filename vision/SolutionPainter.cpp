@@ -239,4 +239,13 @@ void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Bo
     }
 }
 
+void PaintClaimSolution(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim) {
+    if (!claim.claimed) return;
+    PaintSolution(frame, RotateLattice(pictureLattice, claim.quarterTurns), claim.givens, claim.solution);
+}
+
+void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim) {
+    PaintReading(frame, RotateLattice(pictureLattice, claim.quarterTurns), claim.givens, claim.confidence);
+}
+
 }  // namespace vision

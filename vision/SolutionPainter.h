@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "frame/Frame.h"
+#include "vision/BoardGuard.h"
 #include "vision/Lattice.h"
 #include "vision/UniqueSolver.h"
 
@@ -36,6 +37,13 @@ void PaintSolution(const FrameView& frame, const Lattice& puzzleLattice, const B
 // unsure (opacity from confidence: full from 0.95, a quarter at 0.5 and below).
 void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Board& read,
                   const std::array<float, 81>& confidence, PaintColour colour = kReadingColour);
+
+// A claim as the views show it, from the lattice in the picture's order
+// (turned here to the claim's quarter turn): its solution in the empty
+// cells when claimed (Recent and Final Solution), nothing otherwise; and the
+// digits it read (OCR), claimed or not.
+void PaintClaimSolution(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim);
+void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim);
 
 // One digit into the quadrilateral tl, tr, br, bl (picture coordinates) at
 // opacity 0..1. The building block of the two above.

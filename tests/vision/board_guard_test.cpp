@@ -51,6 +51,8 @@ TEST(BoardGuard, ASureReadingOfAPuzzleIsClaimed) {
     const BoardClaim c = vision::GuardBoard(Reading(b));
     ExpectClaim(c, Solution(), 0);
     EXPECT_EQ(c.givens, b);
+    EXPECT_EQ(vision::BoardText(c.givens), Puzzle());
+    EXPECT_EQ(vision::BoardText(c.solution), Solution());
     for (const float p : c.confidence) EXPECT_NEAR(p, 0.995f, 1e-6);
 }
 

@@ -295,4 +295,30 @@ TEST(SolutionPainter, PerspectiveCellsHoldTheirDigit) {
     }
 }
 
+// A claim paints through the lattice turned to its quarter turn, and only
+// when it was claimed; its reading shows either way.
+TEST(SolutionPainter, ClaimsPaintAtTheirTurn) {
+    const Lattice l = Square(10, 10, 30);
+    vision::BoardClaim claim;
+    claim.claimed = true;
+    claim.quarterTurns = 3;
+    claim.givens = Filled(2);
+    claim.givens[5] = 0;
+    claim.solution = Filled(7);
+    claim.confidence.fill(0.99f);
+    GuardedFrame viaClaim(300, 300, 24), direct(300, 300, 24);
+    vision::PaintClaimSolution(viaClaim.View(), l, claim);
+    vision::PaintSolution(direct.View(), vision::RotateLattice(l, 3), claim.givens, claim.solution);
+    EXPECT_EQ(viaClaim.buffer, direct.buffer);
+    EXPECT_GT(Changed(viaClaim, 0, 0, 300, 300), 0);
+    claim.claimed = false;
+    GuardedFrame refused(300, 300, 24), reading(300, 300, 24), readDirect(300, 300, 24);
+    vision::PaintClaimSolution(refused.View(), l, claim);
+    EXPECT_EQ(Changed(refused, 0, 0, 300, 300), 0);
+    vision::PaintClaimReading(reading.View(), l, claim);
+    vision::PaintReading(readDirect.View(), vision::RotateLattice(l, 3), claim.givens, claim.confidence);
+    EXPECT_EQ(reading.buffer, readDirect.buffer);
+    EXPECT_GT(Changed(reading, 0, 0, 300, 300), 0);
+}
+
 }  // namespace
