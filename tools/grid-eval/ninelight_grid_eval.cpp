@@ -3,8 +3,9 @@
 //   ninelight-grid-eval [--debug DIR] [--tolerance F] FOLDER
 //
 // FOLDER holds the photos and outlines.csv (file, then the four corners of
-// the grid's outer border in the stored photo's pixels, picture order TL, TR,
-// BR, BL). Each photo is read as stored (no EXIF turn, as the outlines are),
+// the grid's outer border in the photo's pixels, picture order TL, TR, BR,
+// BL). Each photo is read as the tool reads it (EXIF orientation applied:
+// the outlines of the turned photos are given in the picture as shown),
 // searched, and its corners compared: the worst corner's distance over the
 // grid's side. Prints one line per photo and a summary; with --debug, writes
 // each photo with the threshold, candidates and lattice drawn, as PNG.
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
     double totalMs = 0;
     for (const Outline& o : outlines) {
         QImageReader reader(QString::fromStdString(folder + "/" + o.file));
-        reader.setAutoTransform(false);
+        // as the tool reads them: EXIF orientation applied (the outlines of
+        // the turned photos are given in the picture as shown)
+        reader.setAutoTransform(true);
         QImage img = reader.read();
         if (img.isNull()) {
             std::printf("%s unreadable\n", o.file.c_str());
