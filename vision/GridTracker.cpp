@@ -40,7 +40,7 @@ void ForEachSample(const Lattice& l, F&& f) {
 }
 
 // Pages that moved more than this share of a cell are searched afresh.
-constexpr float kFollowShift = 0.15f;
+constexpr float kFollowShift = 1.0f / 6.0f;
 
 float CellSide(const Lattice& l) {
     return float(cv::norm(l.points[9] - l.points[0]) + cv::norm(l.points[99] - l.points[90]) +
