@@ -3,10 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-FUZZ_BUILD   ?= build-fuzz
-FUZZ_SECONDS ?= 60
-
-.PHONY: all deps configure build test demo bench fuzz clean
+.PHONY: all deps configure build test demo bench fuzz model model-deps clean
 
 all: build
 
@@ -34,6 +31,14 @@ fuzz: deps
 	  -DNINELIGHT_FUZZ=ON -DNINELIGHT_TESTS=OFF -DNINELIGHT_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz-targets
 	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Retrains the digit network (data/models/digits.onnx) and the test fixtures
+# made with it; not part of CI. Reads the photos in ../shared/real-photos.
+model-deps:
+	./tools/train-digits/install-deps
+
+model: model-deps
+	/usr/bin/python3 tools/train-digits/train.py $(MODEL_FLAGS)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,89 @@
+// The trained digit network (data/models/digits.onnx, trained by
+// tools/train-digits/) run through OpenCV's dnn module.
+//
+// The network sees one cell as the sampler cuts it (CellSampler.h) and gives
+// kNetworkClasses probabilities: class 0 = empty, class 1 + 9 t + (d - 1) =
+// digit d as it looks on a page turned t counter-clockwise quarter turns.
+// So one pass over the cells reads the page at all four turns: for turn t
+// the ten classes empty, 1..9 are class 0 and classes 1 + 9 t .. 9 + 9 t,
+// renormalised. A 6 and a 9 upside down look alike; the page's turn comes
+// from all its cells together (TurnReading::turnScore).
+//
+// Thread safety: a DigitNetwork is not safe to use from two threads at once
+// (cv::dnn::Net::forward keeps its work buffers in the net). Keep one per
+// session; loading takes a few milliseconds.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/dnn.hpp>
+
+#include "frame/Frame.h"
+#include "vision/CellProbabilities.h"
+#include "vision/CellSampler.h"
+#include "vision/Lattice.h"
+
+namespace vision {
+
+constexpr int kTurns = 4;
+constexpr int kNetworkClasses = 1 + 9 * kTurns;
+
+// Cells failing the ink test (CellSampler.h) are not shown to the network;
+// they read as empty with this probability.
+constexpr float kBlankEmpty = 0.999f;
+
+// What a lattice's cells read at each quarter turn of the page.
+struct TurnReading {
+    // cells[t]: the puzzle read through RotateLattice(lattice, t), its 81
+    // cells in that reading order, each the ten classes as seen at turn t.
+    std::array<CellProbabilities, kTurns> cells{};
+    // how well each turn explains the inked cells: the sum over the cells the
+    // network took for digits of log P(turn | digit); 0 is best, and the gap
+    // between turns grows with every asymmetric digit
+    std::array<float, kTurns> turnScore{};
+    int bestTurn = 0;   // the turn with the highest score (the lower on a tie)
+    int inkedCells = 0; // cells the network was run on
+};
+
+// Each turn's cells are read as if the page lay at that turn (probabilities
+// conditional on it), so at a wrong turn an asymmetric digit can still look
+// like some digit; only the score says the turn is wrong. The turns worth
+// handing to the guard: those within `margin` of the best score (about
+// nine per asymmetric digit separates a wrong turn), best first.
+constexpr float kTurnMargin = 12.0f;
+std::vector<int> PlausibleTurns(const TurnReading& reading, float margin = kTurnMargin);
+
+class DigitNetwork {
+public:
+    // The model committed with the sources.
+    static std::string DefaultModelPath();
+
+    // Reads the model; nullptr and a one-line message in *error when the file
+    // is missing, unreadable or not a digit network of the expected shape.
+    static std::unique_ptr<DigitNetwork> Load(const std::string& path, std::string* error);
+
+    // n patches of kCellPixels floats -> n x kNetworkClasses probabilities,
+    // in one batch. n = 0 does nothing.
+    void Classify(const float* patches, int n, float* probabilities);
+
+    // Cuts and reads the 81 cells of `lattice` (in the order it is given, e.g.
+    // the picture's) at all four turns; blank cells skip the network.
+    TurnReading Read(const FrameView& frame, const Lattice& lattice);
+    TurnReading Read(const CellInputs& cells);
+
+    // Puzzle cell `cell` (reading order at turn t) is lattice cell
+    // LatticeCellAtTurn(cell, t) of the lattice as given.
+    static int LatticeCellAtTurn(int cell, int turn);
+
+private:
+    DigitNetwork() = default;
+
+    cv::dnn::Net net_;
+    CellInputs inputs_;
+    std::vector<float> batch_, probabilities_;
+};
+
+}  // namespace vision
