@@ -33,12 +33,20 @@ fuzz: deps
 	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Retrains the digit network (data/models/digits.onnx) and the test fixtures
-# made with it; not part of CI. Reads the photos in ../shared/real-photos.
+# made with it; not part of CI. The photos' cells are cut through the
+# lattices the engine finds in them (ninelight-dump-cells).
+PHOTOS     ?= ../shared/real-photos
+MODEL_WORK ?= /tmp/ninelight-train-digits
+DUMP_CELLS  = $(BUILD)/tools/train-digits/dump-cells/ninelight-dump-cells
+
 model-deps:
 	./tools/train-digits/install-deps
 
-model: model-deps
-	/usr/bin/python3 tools/train-digits/train.py $(MODEL_FLAGS)
+model: model-deps build
+	mkdir -p $(MODEL_WORK)/lattices
+	if [ -x $(DUMP_CELLS) ]; then $(DUMP_CELLS) $(PHOTOS) $(MODEL_WORK)/lattices > $(MODEL_WORK)/lattices.log; fi
+	/usr/bin/python3 tools/train-digits/train.py --photos $(PHOTOS) --cache $(MODEL_WORK) \
+	  --lattices $(MODEL_WORK)/lattices $(MODEL_FLAGS)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -1,10 +1,11 @@
 """Cells of the real newspaper photos (B. Wicht and J. Hennebert, CC BY 4.0).
 
-Each photo's cells are cut through a lattice: either one dumped by the
-engine's own lattice finder (tools/train-digits/dump-cells, a directory of
-per-photo lattices), or, failing that, one interpolated by a plain
-homography from the grid's outer corners in outlines.csv. Cells come out in
-the puzzle's reading order, upright.
+Each photo's cells are cut through a lattice: either the one the engine's
+own lattice finder found (ninelight-dump-cells, a folder of per-photo
+lattices and cells; taken only where its outer corners agree with the
+outline), or, failing that, one interpolated by a plain homography from the
+grid's outer corners in outlines.csv. Cells come out in the puzzle's reading
+order, upright.
 """
 import csv
 import os
@@ -43,6 +44,16 @@ def outline_lattice(corners):
     return np.array(pts)
 
 
+def _agrees(pts, outline, tolerance=0.08):
+    """The lattice's outer corners are the outline's (in any turn), within
+    `tolerance` of the grid's side: the same grid, whatever either got
+    slightly wrong."""
+    corners = np.asarray(pts).reshape(10, 10, 2)[[0, 0, 9, 9], [0, 9, 9, 0]]
+    outline = np.asarray(outline)
+    side = np.sqrt(abs(np.cross(outline[2] - outline[0], outline[3] - outline[1])) / 2)
+    return min(np.linalg.norm(np.roll(corners, k, axis=0) - outline, axis=1).max() for k in range(4)) < tolerance * side
+
+
 def read_manifest(photo_dir=PHOTO_DIR):
     rows = []
     with open(os.path.join(photo_dir, "manifest.tsv")) as fh:
@@ -58,12 +69,44 @@ def read_manifest(photo_dir=PHOTO_DIR):
 
 
 def read_lattice_file(path):
-    """A dumped lattice: 100 lines 'x y' in picture order, first line the
-    quarter turn the engine read (ignored here: the truth is the EXIF turn)."""
+    """A dumped lattice: a line 'lattice', then 100 lines 'x y' in the
+    picture's order."""
     with open(path) as fh:
         lines = [ln.split() for ln in fh if ln.strip()]
     pts = np.array([[float(a), float(b)] for a, b in lines[1:101]])
     return pts if pts.shape == (100, 2) else None
+
+
+def puzzle_order(cells, turn):
+    """Cells cut through a lattice in the picture's order -> the puzzle's
+    order at `turn`, each upright (vision::DigitNetwork::LatticeCellAtTurn)."""
+    out = np.empty_like(cells)
+    for i in range(81):
+        r, c = divmod(i, 9)
+        for _ in range(turn % 4):
+            r, c = 8 - c, r
+        out[i] = np.rot90(cells[9 * r + c], -turn)
+    return out
+
+
+def _worse(patch, rng):
+    """A cut cell photographed a little worse: lower contrast, softer, noisier."""
+    if patch is None:
+        return None
+    p = patch.astype(np.float64)
+    m = p.mean()
+    p = m + (p - m) * rng.uniform(0.5, 1.1)
+    sigma = rng.uniform(0, 1.0)
+    if sigma > 0.3:
+        r = np.arange(-2, 3)
+        k = np.exp(-r * r / (2 * sigma * sigma))
+        k /= k.sum()
+        pad = np.pad(p, 2, mode="edge")
+        p = sum(k[i] * pad[i:i + p.shape[0], 2:-2] for i in range(5))
+        pad = np.pad(p, ((0, 0), (2, 2)), mode="edge")
+        p = sum(k[i] * pad[:, i:i + p.shape[1]] for i in range(5))
+    p = p + rng.normal(0, rng.uniform(0, 5), p.shape)
+    return np.clip(p, 0, 255).astype(np.float32)
 
 
 def page_cells(photo_dir=PHOTO_DIR, lattice_dir=None, copies=1, seed=0, log=print):
@@ -71,6 +114,7 @@ def page_cells(photo_dir=PHOTO_DIR, lattice_dir=None, copies=1, seed=0, log=prin
     0 = empty. Copy 0 is cut through the lattice as it is, the others through
     corners jittered by a few percent of a cell (what a lattice gets wrong)."""
     rng = np.random.default_rng(seed)
+    worst = [0.0]
     rows, outlines = read_manifest(photo_dir)
     out = []
     dumped = 0
@@ -78,10 +122,23 @@ def page_cells(photo_dir=PHOTO_DIR, lattice_dir=None, copies=1, seed=0, log=prin
         bgr, turn = load_picture(os.path.join(photo_dir, name))
         grey = cellnorm.luma(bgr)
         pts = None
+        engine_cells = None
         if lattice_dir:
             p = os.path.join(lattice_dir, name + ".lattice")
             if os.path.exists(p):
                 pts = read_lattice_file(p)
+            if pts is not None and name in outlines and not _agrees(pts, outlines[name]):
+                log("photos: %s: the engine's lattice is not the outlined grid; outline used" % name)
+                pts = None
+            engine_cells = None
+            if pts is not None:
+                # the engine's own cut (its image decoder's pixels, its sampler)
+                c = os.path.join(lattice_dir, name + ".cells")
+                if os.path.exists(c):
+                    theirs = np.fromfile(c, np.float32).reshape(81, cellnorm.SIZE, cellnorm.SIZE)
+                    ours = np.stack([cellnorm.cell_input(grey, q) for q in cellnorm.lattice_quads(pts)])
+                    worst[0] = max(worst[0], float(np.abs(theirs - ours).max()))
+                    engine_cells = puzzle_order(theirs, turn)
         if pts is None:
             if name not in outlines:
                 log("photos: %s has neither a lattice nor an outline; left out" % name)
@@ -95,11 +152,18 @@ def page_cells(photo_dir=PHOTO_DIR, lattice_dir=None, copies=1, seed=0, log=prin
         spread = np.array([cellnorm.centre_spread(cellnorm.sample_cell(grey, q)) for q in quads])
         inputs = []
         for k in range(copies):
-            q = quads if k == 0 else quads + rng.normal(0, 0.03, quads.shape) * side[:, None, None]
-            inputs.append(np.stack([cellnorm.cell_input(grey, qq) for qq in q]))
+            if k == 0:
+                if lattice_dir and engine_cells is not None:
+                    inputs.append(engine_cells)
+                else:
+                    inputs.append(np.stack([cellnorm.cell_input(grey, q) for q in quads]))
+                continue
+            q = quads + rng.normal(0, 0.03, quads.shape) * side[:, None, None]
+            inputs.append(np.stack([cellnorm.normalise(_worse(cellnorm.sample_cell(grey, qq), rng)) for qq in q]))
         inputs = np.stack(inputs)
         labels = np.array([0 if ch == "." else int(ch) for ch in givens], np.int64)
         out.append((name, givens, inputs, labels, spread))
     if lattice_dir:
-        log("photos: %d of %d cut through the engine's lattice" % (dumped, len(rows)))
+        log("photos: %d of %d cut through the engine's lattice; its cells and cellnorm's differ by at most %.2g "
+            "(the two JPEG decoders)" % (dumped, len(rows), worst[0]))
     return out

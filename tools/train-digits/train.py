@@ -136,8 +136,9 @@ def report_pages(net, pages, title):
         if int(np.argmax(mass)) != 0:
             turn_wrong += 1
         if bad:
-            detail = ", ".join("r%dc%d %s->%s" % (i // 9 + 1, i % 9 + 1, labels[i] or ".", got[i] or ".")
-                               for i in np.nonzero(got != labels)[0])
+            q = model.reduce_to_turn(p, 0)
+            detail = ", ".join("r%dc%d %s->%s (%.2f)" % (i // 9 + 1, i % 9 + 1, labels[i] or ".", got[i] or ".",
+                                                         q[i, got[i]]) for i in np.nonzero(got != labels)[0])
             lines.append("  %-14s %d wrong: %s" % (name, bad, detail))
     acc = 1 - wrong / cells
     log("%s: %d photos, %d cells, per-cell accuracy %.4f%% (%d wrong), pages without a misread %d/%d, "
@@ -172,8 +173,8 @@ def main():
     ap.add_argument("--rendered", type=int, default=120000)
     ap.add_argument("--held-out-rendered", type=int, default=8000)
     ap.add_argument("--held-out-pages", type=float, default=0.2)
-    ap.add_argument("--photo-weight", type=int, default=3, help="cuts of each training photo cell")
-    ap.add_argument("--epochs", type=int, default=15)
+    ap.add_argument("--photo-weight", type=int, default=4, help="cuts of each training photo cell")
+    ap.add_argument("--epochs", type=int, default=20)
     ap.add_argument("--arch", default="strided", choices=["pooled", "strided", "patch"])
     ap.add_argument("--c1", type=int, default=8)
     ap.add_argument("--c2", type=int, default=16)
@@ -183,6 +184,7 @@ def main():
     args = ap.parse_args()
 
     torch.set_num_threads(min(4, args.threads))
+    torch.set_flush_denormal(True)  # early epochs crawl on denormal gradients otherwise
     torch.manual_seed(args.seed)
     np.random.seed(args.seed)
 
@@ -227,7 +229,7 @@ def main():
                       input_names=["cells"], output_names=["probabilities"], opset_version=11,
                       dynamic_axes={"cells": {0: "n"}, "probabilities": {0: "n"}})
     log("wrote %s (%d bytes)" % (args.out, os.path.getsize(args.out)))
-    fixtures.write(args.fixtures, export, test_pages)
+    fixtures.write(args.fixtures, export, test_pages, args.photos)
 
 
 if __name__ == "__main__":
