@@ -110,7 +110,9 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         claim.confidence[cell] = ranked[0].p;
         logLikelihood += LogOf(ranked[0].p);
         hopefulGivens += ranked[0].cls != 0;
-        if (ranked[0].p >= settings.sure) continue;
+        // sure, unless the probabilities are no distribution (a second class
+        // as likely as a sure first one)
+        if (ranked[0].p >= settings.sure && ranked[1].p <= 1.0f - settings.sure) continue;
         Unsure u{cell, {}, 0};
         for (int k = 0; k < 3 && ranked[k].p >= settings.plausible && ranked[k].p > 0.0f; ++k)
             u.options[u.count++] = ranked[k];

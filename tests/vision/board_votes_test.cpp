@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,24 @@ TEST(BoardVotes, OnlyTheWindowVotes) {
     for (int f = 0; f < 4; ++f) agreed.push_back(Agreed(votes.Add(Turns(Reading(a.puzzle, 0.99f)), true)));
     EXPECT_EQ(votes.Frames(), 3);
     EXPECT_EQ(agreed.back(), a.solution);
+}
+
+// Whatever the reader hands over, NaN, infinities, negatives and values far
+// over 1 included, nothing breaks and nothing is claimed.
+TEST(BoardVotes, GarbageReadingsClaimNothing) {
+    std::mt19937 rng(3);
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), -1.0f, 0.0f, 1e-40f, 1e30f, 0.5f};
+    vision::BoardVotes votes;
+    for (int f = 0; f < 30; ++f) {
+        std::vector<CellProbabilities> turns(1 + rng() % 4);
+        for (CellProbabilities& t : turns)
+            for (auto& cell : t)
+                for (float& p : cell) p = rng() % 3 ? odd[rng() % 8] : std::uniform_real_distribution<float>(0, 1)(rng);
+        const vision::VoteResult r = votes.Add(turns, f % 7 != 0);
+        EXPECT_FALSE(r.frame.claimed) << f;
+        EXPECT_FALSE(r.agreed.claimed) << f;
+    }
 }
 
 }  // namespace
