@@ -234,6 +234,7 @@ SweepRow MeasureCondition(const SweepCondition& condition, SweepKind kind, int f
         ++row.frames;
         row.grids += v.gridFound;
         row.crossingsRight += v.crossingsRight;
+        row.read += !v.givens.empty();
         row.claimed += v.claimed;
         row.right += v.right;
         row.wrong += v.wrong;
@@ -274,7 +275,7 @@ void PrintSweep(const char* title, SweepKind kind, const std::vector<SweepRow>& 
     if (kind == SweepKind::Grid)
         std::printf("%-36s %6s %7s %10s %9s %9s\n", "condition", "frames", "grid", "crossings", "median px", "worst px");
     else if (kind == SweepKind::Reading)
-        std::printf("%-36s %6s %7s %7s %7s  %s\n", "condition", "frames", "grid", "solved", "wrong", "reasons unsolved");
+        std::printf("%-36s %6s %7s %7s %7s %7s  %s\n", "condition", "frames", "grid", "read", "solved", "wrong", "reasons unsolved");
     else
         std::printf("%-36s %6s %7s %7s %7s\n", "condition", "frames", "grid", "claims", "wrong");
     int frames = 0, good = 0, wrong = 0;
@@ -292,15 +293,15 @@ void PrintSweep(const char* title, SweepKind kind, const std::vector<SweepRow>& 
             good += r.right;
             std::string reasons;
             for (const auto& [reason, n] : r.reasons) reasons += reason + " " + std::to_string(n) + "; ";
-            std::printf("%-36s %6d %6.0f%% %6.0f%% %7d  %s\n", r.name.c_str(), r.frames, 100 * r.Share(r.grids),
-                        100 * r.Share(r.right), r.wrong, reasons.c_str());
+            std::printf("%-36s %6d %6.0f%% %6.0f%% %6.0f%% %7d  %s\n", r.name.c_str(), r.frames, 100 * r.Share(r.grids),
+                        100 * r.Share(r.read), 100 * r.Share(r.right), r.wrong, reasons.c_str());
         } else {
             std::printf("%-36s %6d %7d %7d %7d\n", r.name.c_str(), r.frames, r.grids, r.claimed, r.wrong);
         }
     }
     if (kind == SweepKind::Grid) std::printf("%-36s %6d %17.1f%%\n", "total", frames, frames ? 100.0 * good / frames : 0);
     if (kind == SweepKind::Reading)
-        std::printf("%-36s %6d %15.1f%% %7d\n", "total", frames, frames ? 100.0 * good / frames : 0, wrong);
+        std::printf("%-36s %6d %23.1f%% %7d\n", "total", frames, frames ? 100.0 * good / frames : 0, wrong);
     bool any = false;
     for (const SweepRow& r : rows)
         for (const std::string& f : r.failures) {

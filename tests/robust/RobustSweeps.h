@@ -32,6 +32,7 @@ struct SweepRow {
     int frames = 0;
     int grids = 0;           // a grid was found
     int crossingsRight = 0;  // every crossing within its tolerance
+    int read = 0;            // givens were read
     int claimed = 0;
     int right = 0;
     int wrong = 0;

@@ -34,7 +34,7 @@ TEST(RobustScenes, ReadingNeverClaimsWrong) {
     PrintSweep("Robust reading, first frames", SweepKind::Reading, rows);
     EXPECT_EQ(Sum(rows, &SweepRow::wrong), 0);
     const int frames = Sum(rows, &SweepRow::frames);
-    if (Sum(rows, &SweepRow::claimed) == 0) GTEST_SKIP() << "the robust engine claims no solution at all yet (no reader)";
+    if (Sum(rows, &SweepRow::read) == 0) GTEST_SKIP() << "the robust engine reads no digits at all yet (no reader in its frame)";
     EXPECT_GE(Sum(rows, &SweepRow::right), 0.75 * frames) << "of " << frames;
 }
 
