@@ -135,6 +135,11 @@ bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size, s
         }
         return true;
     }
+    // A file the user may not write stays so, though renaming over it would work.
+    if (exists && access(path.c_str(), W_OK) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
     // A symbolic link keeps pointing where it did: the file it names is replaced.
     if (exists) {
         if (char* real = realpath(path.c_str(), nullptr)) {

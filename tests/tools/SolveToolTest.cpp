@@ -461,6 +461,14 @@ TEST_F(SolveTool, MessagesNameTheRealCause) {
         const ToolRun r = Solve({work.filePath("locked/p.png")});
         chmod((dir + "/locked").constData(), 0700);
         EXPECT_TRUE(r.err.contains("permission denied")) << r.err.toStdString();
+        // A read-only output stays as it is, though its folder would let it be replaced.
+        const QString readOnly = work.filePath("read-only.png");
+        ASSERT_TRUE(QFile::copy(Path("blank.png"), readOnly));
+        chmod(QFile::encodeName(readOnly).constData(), 0444);
+        const QByteArray before = FileBytes(readOnly);
+        const ToolRun w = Solve({"-o", readOnly, Path("puzzle.png")});
+        EXPECT_TRUE(w.err.contains("cannot write: permission denied")) << w.err.toStdString();
+        EXPECT_EQ(FileBytes(readOnly), before);
     }
 }
 
