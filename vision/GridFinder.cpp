@@ -69,18 +69,23 @@ constexpr int kMaxVerified = 6;
 
 bool LooksLikeSudoku(const LineEvidence& ev) {
     if (ev.medianStrength < 8) return false;
-    int thinPieces = 0;
+    int thinPieces = 0, weakBorders = 0;
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i) {
             int n = 0;
             for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
-            // the outer border may leave the picture; box lines may not fade
-            const int least = (i == 0 || i == 9) ? 3 : (i % 3 == 0 ? 5 : 2);
-            if (n < least) return false;
+            if (i == 0 || i == 9) {
+                // one side of the border may leave the picture or run into
+                // print beside it; box lines may not fade
+                weakBorders += n < 3;
+                continue;
+            }
+            if (n < (i % 3 == 0 ? 5 : 2)) return false;
             if (i % 3 != 0) thinPieces += n;
         }
     // and most pieces where the others put their line: a grid, not strokes near where one was
-    return thinPieces >= 50 && ev.presentCount >= 110 && ev.midPresent <= 24 && ev.boxLineRatio >= 1.2f;
+    return weakBorders <= 1 && thinPieces >= 50 && ev.presentCount >= 110 && ev.midPresent <= 24 &&
+           ev.boxLineRatio >= 1.2f;
 }
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
