@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "vision/BoardVotes.h"
+#include "vision/GridTracker.h"
 #include "vision/Lattice.h"
 
 namespace vision {
@@ -11,6 +13,8 @@ struct RobustSessionState {
     // The last frame's lattice in the picture's order; empty when that frame
     // found no grid. What the crossing sweeps and tests measure.
     std::optional<Lattice> lattice;
+    GridTracker tracker;
+    BoardVotes votes{VoteSettings{}, GuardSettings{}};
 };
 
 }  // namespace vision

@@ -1,19 +1,75 @@
 #include <gtest/gtest.h>
 
+#include "GridScenes.h"
 #include "vision/RobustEngine.h"
 
 namespace {
 
-TEST(RunRobustFrame, BlankFramesOfAnySizeHaveNoGrid) {
-    vision::RobustSession session;
+vision::RobustDisplay EveryOverlay() {
+    vision::RobustDisplay d;
+    d.blackPixels = d.whiteRectangle = d.gridLines = d.ocr = d.recentSolution = true;
+    return d;
+}
+
+TEST(RunRobustFrame, FramesOfAnySizeAndDepth) {
+    // blank, noisy and gridded content at sizes from nothing to odd; every
+    // overlay on and off. The sanitizers watch the buffers.
+    const cv::Mat grid = gridscenes::Render(gridscenes::Print::Sudoku, {});
     for (int bits : {24, 32}) {
-        for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {1, 7}, {7, 1}, {33, 17}, {640, 480}}) {
-            Frame f(w, h, bits);
-            std::fill(f.pixels.begin(), f.pixels.end(), uint8_t{255});
+        for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {1, 7}, {7, 1}, {2, 2}, {33, 17}, {17, 33}, {641, 479}, {640, 480}}) {
+            for (const vision::RobustDisplay& display : {vision::RobustDisplay{}, EveryOverlay()}) {
+                vision::RobustSession session;
+                cv::Mat pic;
+                if (w > 0 && h > 0) cv::resize(grid, pic, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+                else pic = cv::Mat(0, 0, CV_8UC3);
+                Frame f = pic.empty() ? Frame(w, h, bits) : gridscenes::ToFrame(pic, bits);
+                for (int i = 0; i < 2; ++i) {
+                    const vision::RobustOutcome out = vision::RunRobustFrame(f.View(), display, session);
+                    if (!out.gridFound) {
+                        EXPECT_TRUE(out.corners.empty());
+                        EXPECT_EQ(out.reason, "no grid");
+                    } else {
+                        EXPECT_EQ(out.corners.size(), 4u);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(RunRobustFrame, RefusesFramesItCannotRead) {
+    vision::RobustSession session;
+    Frame f(64, 48, 24);
+    FrameView v = f.View();
+    v.byteCount -= 1;  // one byte short of the last row
+    EXPECT_EQ(vision::RunRobustFrame(v, {}, session).reason, "no grid");
+    v = f.View();
+    v.bitsPerPixel = 16;
+    EXPECT_EQ(vision::RunRobustFrame(v, {}, session).reason, "no grid");
+    v = f.View();
+    v.rowBytes = 10;  // shorter than a row
+    EXPECT_EQ(vision::RunRobustFrame(v, {}, session).reason, "no grid");
+    v = f.View();
+    v.data = nullptr;
+    EXPECT_EQ(vision::RunRobustFrame(v, {}, session).reason, "no grid");
+}
+
+TEST(RunRobustFrame, CornersInPictureCoordinatesAndTheTurn) {
+    std::array<cv::Point2f, 100> truth;
+    const cv::Mat pic = gridscenes::Render(gridscenes::Print::Sudoku, {640, 480, 0.7, 15}, 3, &truth);
+    for (int bits : {24, 32}) {
+        vision::RobustSession session;
+        Frame f = gridscenes::ToFrame(pic, bits);
+        for (int frame = 0; frame < 3; ++frame) {  // searched, then followed
             const vision::RobustOutcome out = vision::RunRobustFrame(f.View(), {}, session);
-            EXPECT_FALSE(out.gridFound) << w << "x" << h;
-            EXPECT_TRUE(out.corners.empty());
-            EXPECT_EQ(out.reason, "no grid");
+            ASSERT_TRUE(out.gridFound) << "frame " << frame << " bits " << bits;
+            ASSERT_EQ(out.corners.size(), 4u);
+            // unread pages come back in the picture's order
+            EXPECT_LE(cv::norm(out.corners[0] - truth[0]), 3.0);
+            EXPECT_LE(cv::norm(out.corners[1] - truth[9]), 3.0);
+            EXPECT_LE(cv::norm(out.corners[2] - truth[99]), 3.0);
+            EXPECT_LE(cv::norm(out.corners[3] - truth[90]), 3.0);
+            EXPECT_NEAR(out.rotationDegrees, 15.0, 1.0);
         }
     }
 }
