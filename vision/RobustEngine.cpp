@@ -1,13 +1,17 @@
 #include "vision/RobustEngine.h"
 
 #include <cmath>
+#include <span>
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/BoardGuard.h"
+#include "vision/DigitNetwork.h"
 #include "vision/GridFinder.h"
 #include "vision/PictureSource.h"
 #include "vision/RobustOverlay.h"
 #include "vision/RobustSessionState.h"
+#include "vision/SolutionPainter.h"
 
 namespace vision {
 
@@ -19,6 +23,14 @@ RobustSession& RobustSession::operator=(RobustSession&&) noexcept = default;
 void RobustSession::Reset() { *state_ = RobustSessionState{}; }
 
 namespace {
+
+// 81 cells in reading order, a digit each, `empty` for none.
+std::string BoardText(const Board& b, char empty) {
+    std::string s(81, empty);
+    for (size_t i = 0; i < 81; ++i)
+        if (b[i] >= 1 && b[i] <= 9) s[i] = char('0' + b[i]);
+    return s;
+}
 
 // The threshold the search uses, for the black-pixels view (a followed frame
 // ran no search, so it is made here, only when shown).
@@ -49,31 +61,60 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     GridSearchTrace trace;
     const GridTracker::Result found = st.tracker.Next(src, display.blackPixels ? &trace : nullptr);
     st.lattice = found.lattice;
-    if (display.blackPixels && !src.Empty()) ShowInk(src, trace, !found.followed);
     if (!found.lattice) {
+        if (display.blackPixels) ShowInk(src, trace, true);
         st.votes.Reset();
         out.reason = "no grid";
         return out;
     }
     const Lattice& lattice = *found.lattice;
-    if (!found.followed) st.votes.Reset();
-
-    // stage 2: the reading decides the quarter turn (until the digit network
-    // reads the cells, the page reads unturned and unread)
-    const int turn = 0;
-    const Lattice puzzle = RotateLattice(lattice, turn);
     out.gridFound = true;
+
+    // stage 2: the cells read at every quarter turn, the votes of the
+    // frames of this page, the guard's claim (before anything is drawn)
+    if (!st.networkTried) {
+        st.networkTried = true;
+        st.network = DigitNetwork::Load(DigitNetwork::DefaultModelPath(), &st.networkError);
+    }
+    BoardClaim frameClaim, shown;
+    bool read = false;
+    if (st.network) {
+        const TurnReading reading = st.network->Read(frame, lattice);
+        const VoteResult votes = st.votes.Add(std::span<const CellProbabilities>(reading.cells), found.followed);
+        frameClaim = votes.frame;
+        // until the frames of a page can agree, its answer is the frame's own
+        shown = (votes.agreed.claimed || st.votes.Frames() > 1) ? votes.agreed : votes.frame;
+        read = true;
+    }
+    const BoardClaim& said = shown.claimed ? shown : frameClaim;
+    const int turn = read ? said.quarterTurns : 0;
+    const Lattice puzzle = RotateLattice(lattice, turn);
     out.quarterTurns = turn;
     out.corners = {puzzle.points[0], puzzle.points[9], puzzle.points[99], puzzle.points[90]};
     const cv::Point2f top = out.corners[1] - out.corners[0];
     out.rotationDegrees = std::atan2(-double(top.y), double(top.x)) * 180.0 / CV_PI;
-    out.reason = "unreadable";
+    if (!read) {
+        out.reason = "unreadable";
+    } else {
+        out.solved = shown.claimed;
+        out.reason = shown.claimed ? "" : frameClaim.reason;
+        out.givens = BoardText(said.givens, '.');
+        if (shown.claimed) out.solution = BoardText(shown.solution, '0');
+    }
 
     // stage 3: the diagnostic overlays
+    if (display.blackPixels) ShowInk(src, trace, !found.followed);
     if (display.whiteRectangle)
         DrawQuad(src, {lattice.points[0], lattice.points[9], lattice.points[99], lattice.points[90]},
                  cv::Scalar(255, 255, 255, 0));
     if (display.gridLines) DrawLattice(src, lattice, cv::Scalar(0, 0, 255, 0));
+
+    // stage 4: the solution and the reading, painted through each cell's corners
+    if (read) {
+        if (display.ocr) PaintClaimReading(frame, lattice, frameClaim);
+        if (display.recentSolution) PaintClaimSolution(frame, lattice, frameClaim);
+        if (display.finalSolution) PaintClaimSolution(frame, lattice, shown);
+    }
     return out;
 }
 

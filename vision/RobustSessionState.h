@@ -1,9 +1,12 @@
 // What a robust session keeps from frame to frame.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "vision/BoardVotes.h"
+#include "vision/DigitNetwork.h"
 #include "vision/GridTracker.h"
 #include "vision/Lattice.h"
 
@@ -15,6 +18,10 @@ struct RobustSessionState {
     std::optional<Lattice> lattice;
     GridTracker tracker;
     BoardVotes votes{VoteSettings{}, GuardSettings{}};
+    // loaded at the first grid; a model that cannot be read leaves every page unread
+    std::unique_ptr<DigitNetwork> network;
+    bool networkTried = false;
+    std::string networkError;
 };
 
 }  // namespace vision
