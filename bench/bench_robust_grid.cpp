@@ -14,6 +14,8 @@
 #include "vision/GridFinder.h"
 #include "vision/GridTracker.h"
 #include "vision/PictureSource.h"
+#include "vision/RobustEngine.h"
+#include "vision/RobustSessionState.h"
 
 namespace {
 
@@ -81,3 +83,35 @@ BENCHMARK_CAPTURE(BM_RobustGridTracked, 1920x1080, 1920, 1080)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The whole robust frame (find, read, vote, paint) on a copy of the frame,
+// as the view runs it: a fresh session each time (the grid searched afresh),
+// or one session whose page stays still (followed).
+void BM_RobustFrame(benchmark::State& state, int width, int height, bool followed) {
+    cv::setNumThreads(1);
+    const RenderedScene scene = BenchPuzzleFrame(width, height);
+    Frame frame = scene;
+    vision::RobustSession session;
+    vision::RobustOutcome out;
+    out = vision::RunRobustFrame(frame.View(), vision::RobustDisplay{}, session);  // loads the network
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(scene.pixels.begin(), scene.pixels.end(), frame.pixels.begin());
+        if (!followed) session.State().tracker.Reset();
+        state.ResumeTiming();
+        out = vision::RunRobustFrame(frame.View(), vision::RobustDisplay{}, session);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetLabel(std::string(out.solved ? "solved" : "not solved: " + out.reason));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_RobustFrame, 640x480, 640, 480, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustFrame, 1280x720, 1280, 720, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustFrame, 1920x1080, 1920, 1080, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustFrame, 640x480/followed, 640, 480, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustFrame, 1280x720/followed, 1280, 720, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustFrame, 1920x1080/followed, 1920, 1080, true)->Unit(benchmark::kMicrosecond);
