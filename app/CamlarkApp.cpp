@@ -9,10 +9,12 @@
 #include <QScreen>
 
 #include "app/AboutDlg.h"
+#include "app/CameraSources.h"
 #include "app/CamlarkDoc.h"
 #include "app/CamlarkView.h"
 #include "app/MainFrame.h"
 #include "app/MainWindow.h"
+#include "app/MenuAdditions.h"
 #include "app/Profile.h"
 #include "app/Resources.h"
 #include "app/StringTable.h"
@@ -42,6 +44,8 @@ CCamlarkApp::CCamlarkApp(const QString& profilePath) : profilePath_(profilePath)
     };
 }
 
+void CCamlarkApp::UseCameraSources(std::unique_ptr<CCameraSources> sources) { sources_ = std::move(sources); }
+
 CCamlarkApp::~CCamlarkApp() {
     // The view goes first: it disconnects the camera.
     frame_.reset();
@@ -51,6 +55,9 @@ bool CCamlarkApp::InitInstance(const QString& documentPath, QString* error) {
     ProfileSettings profile = LoadProfile(profilePath_, kRecentFileCount);
     recentFiles_.Assign(profile.recentFiles);
     previewPages_ = profile.previewPages;
+    fitToWindow_ = profile.fitToWindow;
+    camera_ = profile.camera;
+    cameraName_ = profile.cameraName;
 
     RegisterCommands();
     document_ = std::make_unique<CCamlarkDoc>();
@@ -61,6 +68,17 @@ bool CCamlarkApp::InitInstance(const QString& documentPath, QString* error) {
     if (ParseEngine(profile.engine.toStdString(), engine)) view_->SetEngine(engine);
     connect(view_, &CCamlarkView::engineChanged, this, [this] { SaveProfileNow(); });
     frame_->setCentralWidget(view_);
+    view_->sources = sources_.get();
+    view_->preferredCamera = camera_;
+    view_->preferredCameraName = cameraName_;
+    view_->SetFitToWindow(fitToWindow_);
+    new CMenuAdditions(*frame_, commands_, *view_);
+    connect(view_, &CCamlarkView::sourceChosen, this, [this](const QString& id, const QString& name) {
+        // Remembered at once: the next start uses it when it is there.
+        camera_ = id;
+        cameraName_ = name;
+        SaveProfileNow();
+    });
     view_->setFocus();
     frame_->SetRecentFileList(&recentFiles_);
     connect(document_.get(), &CCamlarkDoc::titleChanged, frame_.get(), &CMainFrame::SetDocumentTitle);
@@ -82,6 +100,10 @@ void CCamlarkApp::SaveProfileNow() {
     profile.recentFiles = recentFiles_.Paths();
     profile.previewPages = previewPages_;
     if (view_) profile.engine = QString::fromLatin1(EngineName(view_->engine));
+    if (view_) fitToWindow_ = view_->fitToWindow != 0;
+    profile.fitToWindow = fitToWindow_;
+    profile.camera = camera_;
+    profile.cameraName = cameraName_;
     // An unwritable profile loses only the list; the program goes on.
     SaveProfile(profilePath_, profile, kRecentFileCount);
 }

@@ -12,7 +12,9 @@
 #include "app/CommandTable.h"
 #include "app/RecentFileList.h"
 
+class CCameraSources;
 class CCamlarkDoc;
+class CMenuAdditions;
 class CCamlarkView;
 class CMainFrame;
 
@@ -40,6 +42,10 @@ public:
     // cannot be read, the reason in `error`.
     bool OpenDocumentFile(const QString& path, QString* error);
 
+    // The sources the Camera menu lists; given before InitInstance (without,
+    // the menu lists none).
+    void UseCameraSources(std::unique_ptr<CCameraSources> sources);
+
     CCommandTable& Commands() { return commands_; }
     CMainFrame* Frame() const { return frame_.get(); }
     CCamlarkView* View() const { return view_; }
@@ -58,6 +64,10 @@ private:
 
     QString profilePath_;
     int previewPages_ = 0;
+    bool fitToWindow_ = false;
+    QString camera_;
+    QString cameraName_;
+    std::unique_ptr<CCameraSources> sources_;
     CCommandTable commands_;
     CRecentFileList recentFiles_{kRecentFileCount};
     std::unique_ptr<CCamlarkDoc> document_;

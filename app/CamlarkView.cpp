@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "pipeline/FramePipeline.h"
+#include "app/CameraSources.h"
 #include "app/CommandTable.h"
 #include "app/DialogUnits.h"
 #include "app/DriverReport.h"
@@ -86,6 +87,20 @@ void CCamlarkView::RegisterCommands(CCommandTable& commands) {
         });
         commands.SetUpdateHandler(id, [this, e](CommandState& state) { state.SetCheck(engine == e); });
     }
+    commands.SetHandler(res::kFitToWindow, [this] { OnFitToWindow(); });
+    commands.SetUpdateHandler(res::kFitToWindow, [this](CommandState& state) { state.SetCheck(fitToWindow); });
+    for (unsigned id = res::kSelectSource0; id <= res::kSelectSourceLast; ++id) {
+        const int index = static_cast<int>(id - res::kSelectSource0);
+        commands.SetHandler(id, [this, index] { OnSelectSource(index); });
+        // Checked while in use, even when it stopped answering.
+        commands.SetUpdateHandler(id, [this, index](CommandState& state) {
+            state.SetCheck(captureWnd.windowHandle != kNoCaptureWindow && captureWnd.driverIndex == index);
+        });
+    }
+    commands.SetUpdateHandler(res::kSourcePane, [this](CommandState& state) {
+        state.Enable();
+        state.SetText(SourceNote());
+    });
 
     DisplayOptions& o = displayOptions;
     const struct {
@@ -197,12 +212,11 @@ void CCamlarkView::OnStartup() {
 
     if (captureWnd.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, client, this, 1)) {
         g_progressDlg.SetWindowText(QStringLiteral("Testing driver"));
-        if (captureWnd.ConnectDriver(-1)) {
-            captureWnd.SetPreviewRate(100);
-            captureWnd.GetDeviceSummary(&g_deviceSummary);
-            captureWnd.SetPreview(true);
-            captureWnd.SetFrameCallback(OnCaptureFrame);
-            deviceTimer_ = startTimer(kDeviceCheckMs);
+        // Driver 0 unless the profile remembers a source that is there.
+        const int index = PreferredSourceIndex();
+        startupSource = index < 0 ? 0 : index;
+        if (ConnectAndPreview(index)) {
+            fellBackToDemo = sources && sources->ListsWebcams() && sources->IsDemo(captureWnd.driverIndex);
         } else {
             // A window without a driver shows nothing of its own; hidden, it
             // lets the not-ready message through.
@@ -210,8 +224,62 @@ void CCamlarkView::OnStartup() {
         }
     }
     g_progressDlg.DestroyWindow();
+    FitPicture();
     update();
     emit startupFinished(IsReady());
+}
+
+int CCamlarkView::PreferredSourceIndex() const {
+    if (!sources || (preferredCamera.isEmpty() && preferredCameraName.isEmpty())) return -1;
+    return sources->Find(preferredCamera, preferredCameraName);
+}
+
+bool CCamlarkView::ConnectAndPreview(int index) {
+    // The capture window knows drivers beyond the first once it has listed them.
+    if (index > 0) captureWnd.EnumerateDrivers();
+    if (!captureWnd.ConnectDriver(index)) return false;
+    captureWnd.SetPreviewRate(100);
+    captureWnd.GetDeviceSummary(&g_deviceSummary);
+    captureWnd.SetPreview(true);
+    captureWnd.SetFrameCallback(OnCaptureFrame);
+    if (deviceTimer_ == 0) deviceTimer_ = startTimer(kDeviceCheckMs);
+    return true;
+}
+
+void CCamlarkView::OnSelectSource(int index) {
+    // Before the start-up there is no capture window to connect.
+    if (captureWnd.windowHandle == kNoCaptureWindow || StartupPending()) return;
+    if (IsReady()) {
+        captureWnd.SetPreview(false);
+        captureWnd.Disconnect();
+    }
+    deviceLost_ = false;
+    fellBackToDemo = false;
+    // As the start-up connects: the progress dialog while the driver is tested.
+    g_progressDlg.Create(this);
+    g_progressDlg.SetProgressRange(0, 100);
+    g_progressDlg.SetProgressPosition(0);
+    g_progressDlg.SetWindowText(QStringLiteral("Testing driver"));
+    captureWnd.progressCallback = ReportStartupProgress;
+    captureWnd.EnumerateDrivers();
+    const bool connected = index >= 0 && ConnectAndPreview(index);
+    captureWnd.setVisible(connected);
+    g_progressDlg.DestroyWindow();
+    if (connected && !fitToWindow) {
+        captureWnd.autoSize = 1;
+        captureWnd.FitToParent();
+    }
+    FitPicture();
+    update();
+    if (connected && sources) {
+        const CCameraSources::Source source = sources->At(index);
+        emit sourceChosen(source.id, source.name);
+    }
+}
+
+QString CCamlarkView::SourceNote() const {
+    if (!fellBackToDemo || !IsReady()) return {};
+    return QStringLiteral("No webcam found: this is the demo camera");
 }
 
 // A camera that is unplugged stops answering; the last picture stays and
@@ -256,11 +324,14 @@ QString CCamlarkView::StatusText() {
 
 void CCamlarkView::OnDraw(QPainter& painter) {
     if (IsReady()) {
+        const QString status = StatusText();
+        // A new format (a size chosen in a dialog) is fitted again.
+        FitPicture();
         painter.setPen(QColor(128, 0, 0));
         painter.setBackgroundMode(Qt::TransparentMode);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
         const int lineWidth = std::max(0, width() - 2);
-        painter.drawText(QRect(2, 2, lineWidth, 16), flags, StatusText());
+        painter.drawText(QRect(2, 2, lineWidth, 16), flags, status);
         painter.drawText(QRect(2, 18, lineWidth, 16), flags, QStringLiteral("Press space for pause"));
         if (!frameProblem_.isEmpty()) painter.drawText(QRect(2, 34, lineWidth, 16), flags, frameProblem_);
         return;
@@ -300,6 +371,7 @@ void CCamlarkView::OnDisplayDialog() {
 void CCamlarkView::OnDisableProcessing() { FlipSwitch(processingDisabled); }
 
 void CCamlarkView::OnZoomOut() {
+    LeaveFitToWindow();
     int w = captureWnd.width();
     int h = captureWnd.height();
     if (w <= 64) return;
@@ -311,6 +383,7 @@ void CCamlarkView::OnZoomOut() {
 
 void CCamlarkView::OnZoomIn() {
     if (captureWnd.windowHandle == kNoCaptureWindow) return;
+    LeaveFitToWindow();
     int w = captureWnd.width();
     int h = captureWnd.height();
     int viewWidth = width();
@@ -325,8 +398,44 @@ void CCamlarkView::OnZoomIn() {
 }
 
 void CCamlarkView::OnAutosize() {
+    LeaveFitToWindow();
     captureWnd.autoSize = 1;
     captureWnd.FitToParent();
+}
+
+void CCamlarkView::OnFitToWindow() { SetFitToWindow(!fitToWindow); }
+
+void CCamlarkView::SetFitToWindow(bool on) {
+    fitToWindow = on ? 1 : 0;
+    captureWnd.smoothStretch = fitToWindow;
+    if (fitToWindow) {
+        FitPicture();
+    } else if (IsReady()) {
+        // Back to the picture at its own size, as Autosize gives it.
+        captureWnd.autoSize = 1;
+        captureWnd.FitToParent();
+    }
+    update();
+}
+
+void CCamlarkView::LeaveFitToWindow() {
+    fitToWindow = 0;
+    captureWnd.smoothStretch = 0;
+}
+
+void CCamlarkView::FitPicture() {
+    if (!fitToWindow || !IsReady()) return;
+    const QSize frame = captureWnd.GetFrameSize();
+    const QSize fitted = frame.scaled(size(), Qt::KeepAspectRatio);
+    if (frame.isEmpty() || fitted.isEmpty()) return;
+    captureWnd.autoSize = 0;
+    const QRect placed(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    if (captureWnd.geometry() != placed) captureWnd.setGeometry(placed);
+}
+
+void CCamlarkView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitPicture();
 }
 
 void CCamlarkView::FlipSwitch(int32_t& field) { field = field == 0 ? 1 : 0; }

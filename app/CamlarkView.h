@@ -11,6 +11,7 @@
 #include "pipeline/Engine.h"
 #include "pipeline/PipelineSession.h"
 
+class CCameraSources;
 class CCommandTable;
 
 class CCamlarkView : public QWidget {
@@ -43,6 +44,18 @@ public:
     void OnZoomOut();
     void OnAutosize();
 
+    // --- additions beside the Parts' commands ---
+    // View > Fit to Window: the picture scaled to the view, keeping its
+    // aspect, smoothly; off, the zoom commands and Autosize act as ever.
+    void OnFitToWindow();
+    void SetFitToWindow(bool on);
+    // Camera menu: a source by its driver index, connected as the start-up
+    // connects (with the progress dialog).
+    void OnSelectSource(int index);
+    // The status-bar note on the source: says when the start-up fell back
+    // to the demo camera; "" otherwise.
+    QString SourceNote() const;
+
     // The first status line: the format ("640x480 pixels, 24 bits"), or the
     // not-ready message once the connected camera stops answering.
     QString StatusText();
@@ -65,6 +78,17 @@ public:
     CAviCap captureWnd;
     int32_t processingDisabled = 0;
 
+    int32_t fitToWindow = 0;
+    // The sources of the Camera menu (set by the application; null: none),
+    // and the one the profile remembers, tried at start-up when present.
+    CCameraSources* sources = nullptr;
+    QString preferredCamera;
+    QString preferredCameraName;
+    // The start-up found no webcam and connected the demo camera.
+    bool fellBackToDemo = false;
+    // The driver index the start-up tried; -1 before it ran.
+    int startupSource = -1;
+
     static constexpr int kStartupTimerId = 77;
     static constexpr int kStartupDelayMs = 200;
     static constexpr int kDeviceCheckTimerId = 78;
@@ -75,16 +99,28 @@ signals:
     void startupFinished(bool ready);
     // The user chose another engine.
     void engineChanged(Engine engine);
+    // A source chosen in the Camera menu was connected; `id` as --camera
+    // names it, `name` as listed.
+    void sourceChosen(const QString& id, const QString& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void RegisterCommands(CCommandTable& commands);
     void OnDraw(QPainter& painter);
     void FlipSwitch(int32_t& field);
     void FlipSolutionSwitch(int32_t& field, int32_t& other1, int32_t& other2);
+    // Steps 7 and 8 of the start-up for driver `index` (-1: driver 0).
+    bool ConnectAndPreview(int index);
+    int PreferredSourceIndex() const;
+    // With Fit to Window on: the capture window at the largest size of the
+    // frame's aspect that fits the view, centred.
+    void FitPicture();
+    // The zoom commands and Autosize size the window themselves.
+    void LeaveFitToWindow();
 
     CCommandTable& commands_;
     int startupTimer_ = 0;

@@ -82,6 +82,14 @@ void CMainFrame::CreateStatusBar() {
     messagePane_ = new QLabel(LoadResourceString(res::kIdleMessage));
     statusBar->addWidget(messagePane_, 1);
 
+    for (auto [pane, id] : {std::pair{&sourcePane_, res::kSourcePane}, std::pair{&activityPane_, res::kActivityPane}}) {
+        *pane = new QLabel;
+        (*pane)->setObjectName(QString::number(id));
+        (*pane)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        (*pane)->hide();
+        statusBar->addPermanentWidget(*pane);
+    }
+
     // Pane 1 is as wide as its sizing string and shows it until the first update.
     QString sizing = LoadResourceString(res::kFrameTimePane);
     frameTimePane_ = new QLabel(sizing);
@@ -142,6 +150,12 @@ void CMainFrame::OnIdle() {
     CommandState pane = commands_.QueryPane(res::kFrameTimePane);
     QString text = pane.enabled ? pane.text : QString();
     if (frameTimePane_->text() != text) frameTimePane_->setText(text);
+    for (auto [pane, id] : {std::pair{sourcePane_, res::kSourcePane}, std::pair{activityPane_, res::kActivityPane}}) {
+        const CommandState state = commands_.QueryPane(id);
+        const QString shown = state.enabled ? state.text : QString();
+        if (pane->text() != shown) pane->setText(shown);
+        pane->setVisible(!shown.isEmpty());
+    }
 
     // The LEDs are read at most twice a second.
     qint64 now = QDateTime::currentMSecsSinceEpoch();

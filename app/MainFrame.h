@@ -38,6 +38,11 @@ public:
     QMenu* ViewMenu() const { return viewMenu_; }
     QLabel* FrameTimePane() const { return frameTimePane_; }
     QLabel* MessagePane() const { return messagePane_; }
+    // Additions beside the Parts' panes, left of the frame time, hidden while
+    // they have nothing to say: what the engine makes of the picture, and a
+    // note on the source (the demo camera standing in for a webcam).
+    QLabel* ActivityPane() const { return activityPane_; }
+    QLabel* SourcePane() const { return sourcePane_; }
 
     QStatusBar* statusBar = nullptr;
     int32_t lastFrameTimeMs = 0;
@@ -60,6 +65,8 @@ private:
     QList<QAction*> recentActions_;
     QLabel* messagePane_ = nullptr;
     QLabel* frameTimePane_ = nullptr;
+    QLabel* activityPane_ = nullptr;
+    QLabel* sourcePane_ = nullptr;
     QLabel* lockPanes_[3] = {};
     qint64 lastLockRead_ = -1;
     QMetaObject::Connection idleConnection_;

@@ -59,6 +59,29 @@ bool WritePlainIni(QIODevice& device, const QSettings::SettingsMap& map) {
     return device.write(text) == text.size();
 }
 
+// Longer texts are no camera anyone chose.
+constexpr int kMaxCameraChars = 4096;
+const QString kFitToWindowKey = QStringLiteral("Settings/FitToWindow");
+const QString kCameraKey = QStringLiteral("Settings/Camera");
+const QString kCameraNameKey = QStringLiteral("Settings/CameraName");
+
+// 0 or 1; anything else is the default.
+bool ReadSwitch(QSettings& store, const QString& key, bool fallback) {
+    const QString text = store.value(key).toString();
+    if (text == QLatin1String("0")) return false;
+    if (text == QLatin1String("1")) return true;
+    return fallback;
+}
+
+// A single line of printable text of a sane length; anything else is "".
+QString ReadText(QSettings& store, const QString& key) {
+    const QString text = store.value(key).toString();
+    if (text.size() > kMaxCameraChars) return {};
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control) return {};
+    return text;
+}
+
 QSettings::Format PlainIniFormat() {
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), ReadPlainIni, WritePlainIni);
     return format;
@@ -104,6 +127,9 @@ ProfileSettings LoadProfile(const QString& path, int recentFileCount) {
     store.endGroup();
     settings.previewPages = ReadCount(store, kPreviewPagesKey, 0, kMaxPreviewPages, 0);
     settings.engine = store.value(kSettingsSection + QStringLiteral("/Engine")).toString();
+    settings.fitToWindow = ReadSwitch(store, kFitToWindowKey, false);
+    settings.camera = ReadText(store, kCameraKey);
+    settings.cameraName = ReadText(store, kCameraNameKey);
     return settings;
 }
 
@@ -127,6 +153,17 @@ bool SaveProfile(const QString& path, const ProfileSettings& settings, int recen
     else if (store.contains(kPreviewPagesKey) && ReadCount(store, kPreviewPagesKey, 0, kMaxPreviewPages, -1) < 0)
         store.remove(kPreviewPagesKey);
     if (!settings.engine.isEmpty()) store.setValue(kSettingsSection + QStringLiteral("/Engine"), settings.engine);
+    if (settings.fitToWindow)
+        store.setValue(kFitToWindowKey, 1);
+    else
+        store.remove(kFitToWindowKey);
+    if (settings.camera.isEmpty() && settings.cameraName.isEmpty()) {
+        store.remove(kCameraKey);
+        store.remove(kCameraNameKey);
+    } else {
+        store.setValue(kCameraKey, settings.camera);
+        store.setValue(kCameraNameKey, settings.cameraName);
+    }
     store.sync();
     return store.status() == QSettings::NoError;
 }

@@ -15,6 +15,10 @@ struct ProfileSettings {
     QStringList recentFiles;  // newest first
     int previewPages = 0;
     QString engine;  // "classic" or "robust"; anything else means the default (robust)
+    // The view's own settings, in "Settings" beside the platform's.
+    bool fitToWindow = false;  // the picture scaled to the window
+    QString camera;            // the source last chosen, as --camera names it; "" none
+    QString cameraName;        // its name as listed (webcams are renumbered when replugged)
 };
 
 // Whatever cannot be read (no file, a corrupt file, a pipe or a device in

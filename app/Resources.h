@@ -43,6 +43,14 @@ constexpr unsigned kSmallFont = 32798;
 constexpr unsigned kEngineClassic = 32800;  // the recognition engine of every frame
 constexpr unsigned kEngineRobust = 32801;
 
+// Additions beside the menus above: View > Fit to Window, the Camera menu's
+// sources (one number per driver index), and two status-bar panes.
+constexpr unsigned kFitToWindow = 32800;
+constexpr unsigned kSelectSource0 = 32810;  // ... kSelectSource0 + 9
+constexpr unsigned kSelectSourceLast = 32819;
+constexpr unsigned kActivityPane = 32830;
+constexpr unsigned kSourcePane = 32831;
+
 // Standard commands.
 constexpr unsigned kFileNew = 57600;
 constexpr unsigned kFileOpen = 57601;

@@ -1,21 +1,25 @@
 // ninelight: the desktop application on a webcam, the demo camera or a photo.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "app/CameraSources.h"
 #include "app/CamlarkApp.h"
 #include "app/CamlarkView.h"
 #include "app/Profile.h"
 #include "app/Version.h"
 #include "capture/CaptureFacility.h"
+#include "capture/DriverFacility.h"
 #include "capture/DriverFactory.h"
 
 namespace {
 
 struct Arguments {
-    QString camera;
+    QStringList cameras;  // each --camera given, in order; "auto" when none
     QString document;
 };
 
@@ -34,7 +38,8 @@ Arguments ParseArguments(QCoreApplication& application) {
     parser.addVersionOption();
     QCommandLineOption camera(QStringLiteral("camera"),
                               QStringLiteral("Picture source: auto (the webcams, then the demo camera), demo, "
-                                             "none, /dev/videoN or image:FILE."),
+                                             "none, /dev/videoN or image:FILE. Given several times, the "
+                                             "Camera menu lists them all and the first starts."),
                               QStringLiteral("source"), QStringLiteral("auto"));
     parser.addOption(camera);
     parser.addPositionalArgument(QStringLiteral("document"), QStringLiteral("A document to open (it holds no data)."),
@@ -45,7 +50,7 @@ Arguments ParseArguments(QCoreApplication& application) {
         std::fprintf(stderr, "ninelight: one document at most\n");
         std::exit(2);
     }
-    return {parser.value(camera), documents.value(0)};
+    return {parser.values(camera), documents.value(0)};
 }
 
 // --help and --version work without a display.
@@ -123,18 +128,42 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("ninelight"));
     const Arguments arguments = ParseArguments(application);
 
-    std::string error;
-    CaptureDriverList drivers = MakeCaptureDrivers(arguments.camera.toStdString(), &error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "ninelight: --camera %s: %s\n", qPrintable(arguments.camera), error.c_str());
-        return 2;
+    CaptureDriverList drivers;
+    bool followsWebcams = false;
+    for (const QString& option : arguments.cameras) {
+        std::string error;
+        CaptureDriverList more = MakeCaptureDrivers(option.toStdString(), &error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "ninelight: --camera %s: %s\n", qPrintable(option), error.c_str());
+            return 2;
+        }
+        followsWebcams = followsWebcams || option == QLatin1String("auto");
+        for (auto& driver : more) {
+            // One entry per source, however often it was named.
+            const std::string id = CaptureSourceId(*driver);
+            const bool listed = !id.empty() && std::any_of(drivers.begin(), drivers.end(), [&](const auto& d) {
+                return CaptureSourceId(*d) == id;
+            });
+            if (!listed) drivers.push_back(std::move(driver));
+        }
     }
-    // Kept to say why the first camera did not start; the facility owns them.
-    const CaptureDriver* firstDriver = drivers.empty() ? nullptr : drivers.front().get();
+    // A still image chosen in the Camera menu last time is offered again
+    // beside the webcams while its file is there.
+    const ProfileSettings profile = LoadProfile(ProfilePath(), CCamlarkApp::kRecentFileCount);
+    if (followsWebcams && profile.camera.startsWith(QLatin1String("image:"))) {
+        std::string error;
+        CaptureDriverList image = MakeCaptureDrivers(profile.camera.toStdString(), &error);
+        if (error.empty() && QFileInfo(profile.camera.mid(6)).isFile())
+            for (auto& driver : image) drivers.push_back(std::move(driver));
+    }
     // The facility is in place before the view starts the camera.
-    InstallCaptureFacility(CreateDriverFacility(std::move(drivers)));
+    auto facility = std::make_unique<DriverFacility>(std::move(drivers));
+    DriverFacility* driverFacility = facility.get();
+    InstallCaptureFacility(std::move(facility));
 
     CCamlarkApp app(ProfilePath());
+    app.UseCameraSources(std::make_unique<CCameraSources>(
+        driverFacility, followsWebcams ? CCameraSources::SystemWebcams() : CCameraSources::WebcamFinder()));
     QString openError;
     if (!app.InitInstance(arguments.document, &openError)) {
         openError.replace(QLatin1Char('\n'), QStringLiteral(": "));
@@ -142,8 +171,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QObject::connect(app.View(), &CCamlarkView::startupFinished, [&](bool ready) {
-        if (ready || !firstDriver) return;
-        std::string reason = CaptureDriverError(*firstDriver);
+        const CaptureDriver* tried = driverFacility->Driver(app.View()->startupSource);
+        if (ready || !tried) return;
+        std::string reason = CaptureDriverError(*tried);
         if (!reason.empty()) std::fprintf(stderr, "ninelight: no picture: %s\n", reason.c_str());
     });
     int status = QApplication::exec();

@@ -315,6 +315,7 @@ void CAviCap::paintEvent(QPaintEvent* /*event*/) {
     // fewer bytes than the current format needs (the format changed since).
     const VIDEOHDR* frame = g_lastFrameHeader;
     if (!frame || h.biCompression != 0) return;
+    if (smoothStretch) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const size_t available = std::min(frame->dwBytesUsed, frame->dwBufferLength);
     int colours = 0;
     if (h.biBitCount <= 8 && formatBlockBytes > sizeof(BITMAPINFOHEADER)) {

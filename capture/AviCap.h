@@ -112,6 +112,9 @@ public:
     int bufferCount = 0;
     int paintEnabled = 1;
     int autoSize = 0;
+    // 1: a stretched frame is drawn smoothly (the view's Fit to Window);
+    // 0: pixel by pixel, as the zoom has it.
+    int smoothStretch = 0;
     ProgressCallback progressCallback;
     // The facility's handle of the window; kNoCaptureWindow before Create.
     CaptureWindowHandle windowHandle = kNoCaptureWindow;

@@ -128,6 +128,17 @@ void DriverFacility::DestroyCaptureWindow(CaptureWindowHandle window) {
     windows_.erase(it);
 }
 
+bool DriverFacility::AddDriver(std::unique_ptr<CaptureDriver> driver) {
+    if (!driver || static_cast<int>(drivers_.size()) >= kMaxDrivers) return false;
+    drivers_.push_back(std::move(driver));
+    return true;
+}
+
+const CaptureDriver* DriverFacility::Driver(int index) const {
+    if (index < 0 || index >= static_cast<int>(drivers_.size())) return nullptr;
+    return drivers_[static_cast<size_t>(index)].get();
+}
+
 bool DriverFacility::IsWindow(CaptureWindowHandle window) const { return Find(window) != nullptr; }
 
 int DriverFacility::GetDriverDescription(int index, char* name, int nameSize, char* version, int versionSize) {

@@ -47,6 +47,13 @@ public:
     // the ten grabs of the buffer search on a silent camera end in seconds.
     static constexpr uint32_t kGrabTimeoutMs = 500;
 
+    // A driver listed after the facility was made (a camera plugged in
+    // since); false when ten are listed already.
+    bool AddDriver(std::unique_ptr<CaptureDriver> driver);
+    // The drivers as listed: index = driver index.
+    int DriverCount() const { return static_cast<int>(drivers_.size()); }
+    const CaptureDriver* Driver(int index) const;
+
     struct Window;
 
 private:

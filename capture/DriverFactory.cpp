@@ -47,6 +47,13 @@ CaptureDriverList MakeCaptureDrivers(const std::string& option, std::string* err
     return MakeCaptureDrivers(option, error, nodes, [](const std::string&) { return MakeLibV4l2Device(); });
 }
 
+std::string CaptureSourceId(const CaptureDriver& driver) {
+    if (auto* v = dynamic_cast<const V4l2Driver*>(&driver)) return v->Path();
+    if (auto* i = dynamic_cast<const ImageSource*>(&driver)) return std::string(kImagePrefix) + i->Path();
+    if (dynamic_cast<const DemoCamera*>(&driver)) return "demo";
+    return {};
+}
+
 std::string CaptureDriverError(const CaptureDriver& driver) {
     if (auto* v = dynamic_cast<const V4l2Driver*>(&driver)) return v->LastError();
     if (auto* i = dynamic_cast<const ImageSource*>(&driver)) return i->LastError();

@@ -18,6 +18,10 @@ CaptureDriverList MakeCaptureDrivers(const std::string& cameraOption, std::strin
 CaptureDriverList MakeCaptureDrivers(const std::string& cameraOption, std::string* error,
                                      const std::vector<std::string>& videoNodes, const V4l2DeviceMaker& make);
 
+// How a --camera option names the driver: "/dev/videoN", "demo" or
+// "image:FILE"; "" for any other driver.
+std::string CaptureSourceId(const CaptureDriver& driver);
+
 // Why the driver's last Open (or read) failed, as a user should read it; ""
 // when it does not say.
 std::string CaptureDriverError(const CaptureDriver& driver);

@@ -30,6 +30,7 @@ public:
     bool ReadFrame(uint8_t* dst, size_t size) override;
 
     const std::string& LastError() const { return lastError_; }
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
