@@ -255,6 +255,8 @@ void CCamlarkView::OnSelectSource(int index) {
     }
     deviceLost_ = false;
     fellBackToDemo = false;
+    // Another camera, another page: nothing of the last one carries over.
+    session.Clear();
     // As the start-up connects: the progress dialog while the driver is tested.
     g_progressDlg.Create(this);
     g_progressDlg.SetProgressRange(0, 100);
