@@ -45,7 +45,7 @@ constexpr unsigned kEngineRobust = 32801;
 
 // Additions beside the menus above: View > Fit to Window, the Camera menu's
 // sources (one number per driver index), and two status-bar panes.
-constexpr unsigned kFitToWindow = 32800;
+constexpr unsigned kFitToWindow = 32805;
 constexpr unsigned kSelectSource0 = 32810;  // ... kSelectSource0 + 9
 constexpr unsigned kSelectSourceLast = 32819;
 constexpr unsigned kActivityPane = 32830;
