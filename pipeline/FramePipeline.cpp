@@ -24,8 +24,20 @@ bool FitForAnalysis(const FrameView& frame) {
 }
 
 // The classic stages, each a call into its folder through the analyzer.
+// The corrected cells replace what was read; the board is then accepted as
+// a read one is: more than 11 givens, none in conflict.
+bool ApplyCorrections(const CellCorrections& corrections, CSudokuSolver& solver) {
+    for (int cell = 0; cell < 81; ++cell) {
+        const int digit = corrections.digits[static_cast<size_t>(cell)];
+        if (digit < 0 || digit > 9) continue;
+        // Reading order counts rows from the top; boards from the bottom.
+        solver.cells[9 * (8 - cell / 9) + cell % 9].value = digit;
+    }
+    return solver.HasEnoughGivens() != 0;
+}
+
 void RunClassicStages(const FrameView& frame, const DisplayOptions& options, ClassicSession& session,
-                      FrameOutcome& outcome) {
+                      const CellCorrections& corrections, FrameOutcome& outcome) {
     if (!FitForAnalysis(frame)) return;
     CFrameAnalyzer analyzer(frame.bitsPerPixel, frame.data, frame.width, frame.height, &options, session);
     if (analyzer.monoImage == nullptr) return;
@@ -56,6 +68,7 @@ void RunClassicStages(const FrameView& frame, const DisplayOptions& options, Cla
     }
     if (outcome.gridFound) {
         outcome.givensAccepted = analyzer.ReadAllCells() != 0;
+        if (corrections.Any()) outcome.givensAccepted = ApplyCorrections(corrections, analyzer.solver);
         analyzer.solver.CopyValues(outcome.givens);
         outcome.cellsRead = true;
         if (outcome.givensAccepted) outcome.solved = analyzer.SolvePuzzle() != 0;
@@ -87,10 +100,11 @@ void DescribeClassicOutcome(const FrameView& frame, const ClassicSession& sessio
                                                : "";
 }
 
-FrameOutcome RunClassicFrame(const FrameView& frame, const DisplayOptions& options, ClassicSession& session) {
+FrameOutcome RunClassicFrame(const FrameView& frame, const DisplayOptions& options, ClassicSession& session,
+                             const CellCorrections& corrections) {
     FrameOutcome outcome;
     outcome.engine = Engine::Classic;
-    RunClassicStages(frame, options, session, outcome);
+    RunClassicStages(frame, options, session, corrections, outcome);
     DescribeClassicOutcome(frame, session, outcome);
     return outcome;
 }
@@ -100,5 +114,5 @@ FrameOutcome RunClassicFrame(const FrameView& frame, const DisplayOptions& optio
 FrameOutcome RunFramePipeline(const FrameView& frame, const DisplayOptions& options, Engine engine,
                               PipelineSession& session) {
     if (engine == Engine::Robust) return RunRobustEngine(frame, options, session);
-    return RunClassicFrame(frame, options, session.classic);
+    return RunClassicFrame(frame, options, session.classic, session.corrections);
 }

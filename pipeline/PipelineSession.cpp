@@ -9,5 +9,6 @@ PipelineSession::~PipelineSession() = default;
 
 void PipelineSession::Clear() {
     classic.Clear();
+    corrections.Clear();
     robust_->Reset();
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "pipeline/CellCorrections.h"
 #include "pipeline/ClassicSession.h"
 
 namespace vision {
@@ -19,6 +20,9 @@ public:
     PipelineSession& operator=(const PipelineSession&) = delete;
 
     ClassicSession classic;
+    // What a person corrected; the robust engine drops them once another
+    // page comes into view, the view clears them for the classic one.
+    CellCorrections corrections;
     vision::RobustSession& Robust() { return *robust_; }
 
     // Back to the state before the first frame, for both engines.

@@ -3,6 +3,7 @@
 
 #include "pipeline/FramePipeline.h"
 #include "vision/RobustEngine.h"
+#include "vision/RobustSessionState.h"
 
 namespace {
 
@@ -20,7 +21,11 @@ vision::RobustDisplay RobustDisplayOf(const DisplayOptions& o) {
 }  // namespace
 
 FrameOutcome RunRobustEngine(const FrameView& frame, const DisplayOptions& options, PipelineSession& session) {
+    // The corrections travel with the robust session, which may drop them.
+    vision::RobustSessionState& state = session.Robust().State();
+    state.corrections = session.corrections.digits;
     const vision::RobustOutcome robust = vision::RunRobustFrame(frame, RobustDisplayOf(options), session.Robust());
+    session.corrections.digits = state.corrections;
     FrameOutcome outcome;
     outcome.engine = Engine::Robust;
     outcome.gridFound = robust.gridFound;

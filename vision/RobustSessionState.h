@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,17 @@ struct RobustSessionState {
     std::unique_ptr<DigitNetwork> network;
     bool networkTried = false;
     std::string networkError;
+    // Digits a person corrected, the puzzle's cells in reading order as the
+    // outcome's givens: -1 = as read, 0 = empty, 1..9 = that given. They
+    // belong to the tracked page: the engine takes them over its reading and
+    // sets them all back to -1 once another page comes into view.
+    std::array<int8_t, 81> corrections = MakeNoCorrections();
+
+    static std::array<int8_t, 81> MakeNoCorrections() {
+        std::array<int8_t, 81> none;
+        none.fill(-1);
+        return none;
+    }
 };
 
 }  // namespace vision
