@@ -77,4 +77,9 @@ int CCameraSources::Find(const QString& id, const QString& name) const {
     return -1;
 }
 
+QString CCameraSources::Error(int index) const {
+    const CaptureDriver* driver = facility_ ? facility_->Driver(index) : nullptr;
+    return driver ? QString::fromStdString(CaptureDriverError(*driver)) : QString();
+}
+
 bool CCameraSources::IsDemo(int index) const { return At(index).id == QLatin1String("demo"); }

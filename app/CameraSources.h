@@ -41,6 +41,9 @@ public:
     int Find(const QString& id, const QString& name) const;
     Source At(int index) const;
     bool IsDemo(int index) const;
+    // Why the source's last start failed, in words ("Cannot read image
+    // p.png: no such file"); "" when it does not say.
+    QString Error(int index) const;
     // Whether the list follows the webcams plugged in (the automatic choice).
     bool ListsWebcams() const { return static_cast<bool>(findWebcams_); }
 

@@ -2,7 +2,13 @@
 #include "app/CamlarkView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
+#include <QTransform>
+#include <algorithm>
+#include <cstring>
 #include <QTimerEvent>
 #include <chrono>
 #include <utility>
@@ -30,6 +36,7 @@ CCamlarkView::CCamlarkView(CCommandTable& commands, QWidget* parent) : QWidget(p
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
+    captureWnd.installEventFilter(this);
     RegisterCommands(commands);
     startupTimer_ = startTimer(kStartupDelayMs);
 }
@@ -97,6 +104,10 @@ void CCamlarkView::RegisterCommands(CCommandTable& commands) {
             state.SetCheck(captureWnd.windowHandle != kNoCaptureWindow && captureWnd.driverIndex == index);
         });
     }
+    commands.SetUpdateHandler(res::kActivityPane, [this](CommandState& state) {
+        state.Enable();
+        state.SetText(ActivityText());
+    });
     commands.SetUpdateHandler(res::kSourcePane, [this](CommandState& state) {
         state.Enable();
         state.SetText(SourceNote());
@@ -168,9 +179,17 @@ void CCamlarkView::ProcessFrame(VIDEOHDR* header) {
                 // The pipeline leaves a frame alone that holds fewer bytes
                 // than its format promises.
                 frame.byteCount = header->dwBytesUsed;
-                RunFramePipeline(frame, displayOptions, engine, session);
+                // The camera's own pixels are kept: a correction on the paused
+                // picture runs them through the pipeline again.
+                rawFrame_.assign(header->lpData, header->lpData + std::min(header->dwBytesUsed, header->dwBufferLength));
+                lastOutcome_ = RunFramePipeline(frame, displayOptions, engine, session);
+                hasOutcome_ = true;
+                lastHeader_ = header;
+                shownFrame_.assign(header->lpData, header->lpData + rawFrame_.size());
             }
         }
+    } else {
+        hasOutcome_ = false;
     }
     unsigned ms = static_cast<unsigned>(static_cast<int64_t>(StopFrameTimer()));
     if (auto* frame = qobject_cast<CMainFrame*>(MainWindow())) frame->ReportFrameTime(ms);
@@ -215,6 +234,7 @@ void CCamlarkView::OnStartup() {
         // Driver 0 unless the profile remembers a source that is there.
         const int index = PreferredSourceIndex();
         startupSource = index < 0 ? 0 : index;
+        lastTriedSource = startupSource;
         if (ConnectAndPreview(index)) {
             fellBackToDemo = sources && sources->ListsWebcams() && sources->IsDemo(captureWnd.driverIndex);
         } else {
@@ -257,6 +277,12 @@ void CCamlarkView::OnSelectSource(int index) {
     fellBackToDemo = false;
     // Another camera, another page: nothing of the last one carries over.
     session.Clear();
+    lastHeader_ = nullptr;
+    hasOutcome_ = false;
+    selectedCell_ = -1;
+    rawFrame_.clear();
+    shownFrame_.clear();
+    lastTriedSource = index;
     // As the start-up connects: the progress dialog while the driver is tested.
     g_progressDlg.Create(this);
     g_progressDlg.SetProgressRange(0, 100);
@@ -277,6 +303,146 @@ void CCamlarkView::OnSelectSource(int index) {
         const CCameraSources::Source source = sources->At(index);
         emit sourceChosen(source.id, source.name);
     }
+}
+
+QString CCamlarkView::ActivityText() const {
+    if (!IsReady()) return {};
+    if (processingDisabled) return QStringLiteral("Processing disabled");
+    if (!hasOutcome_) return {};
+    const std::string& reason = lastOutcome_.reason;
+    if (reason.empty()) return QStringLiteral("Solved");
+    if (reason == "no grid") return QStringLiteral("No puzzle in view");
+    if (reason == "unreadable") return QStringLiteral("Puzzle found, reading...");
+    return QStringLiteral("Can't solve: %1").arg(QString::fromStdString(reason));
+}
+
+bool CCamlarkView::IsPaused() const { return IsReady() && !captureWnd.previewOn; }
+
+namespace {
+
+// The cell lattice of the last frame: the puzzle's outer corners in frame
+// pixels (origin at the top-left pixel's centre, y down) onto a 9 x 9 square.
+bool CellTransform(const FrameOutcome& outcome, QTransform& toSquare) {
+    if (outcome.corners.size() != 4) return false;
+    QPolygonF quad;
+    for (const PicturePoint& p : outcome.corners) quad << QPointF(p.x, p.y);
+    const QPolygonF square = {QPointF(0, 0), QPointF(9, 0), QPointF(9, 9), QPointF(0, 9)};
+    return QTransform::quadToQuad(quad, square, toSquare);
+}
+
+}  // namespace
+
+int CCamlarkView::CellAt(QPoint capturePoint) const {
+    QTransform toSquare;
+    const QSize frameSize = captureWnd.GetFrameSize();
+    if (!hasOutcome_ || frameSize.isEmpty() || captureWnd.width() <= 0 || captureWnd.height() <= 0 ||
+        !CellTransform(lastOutcome_, toSquare))
+        return -1;
+    // The window may show the frame zoomed or fitted.
+    const QPointF inFrame((capturePoint.x() + 0.5) * frameSize.width() / captureWnd.width() - 0.5,
+                          (capturePoint.y() + 0.5) * frameSize.height() / captureWnd.height() - 0.5);
+    const QPointF cell = toSquare.map(inFrame);
+    if (!(cell.x() >= 0 && cell.y() >= 0 && cell.x() < 9 && cell.y() < 9)) return -1;
+    return 9 * static_cast<int>(cell.y()) + static_cast<int>(cell.x());
+}
+
+void CCamlarkView::SelectCell(int cell) {
+    if (!IsPaused()) return;
+    selectedCell_ = cell >= 0 && cell < 81 ? cell : -1;
+    ShowPausedFrame();
+}
+
+void CCamlarkView::CorrectSelectedCell(int digit) {
+    if (!IsPaused() || selectedCell_ < 0 || digit < 0 || digit > 9) return;
+    session.corrections.Set(selectedCell_, digit);
+    ReprocessPausedFrame();
+}
+
+void CCamlarkView::ReprocessPausedFrame() {
+    VIDEOHDR* header = lastHeader_;
+    if (!IsPaused() || !header || header != g_lastFrameHeader || !header->lpData || rawFrame_.empty() ||
+        rawFrame_.size() > header->dwBufferLength || !captureWnd.format)
+        return;
+    std::memcpy(header->lpData, rawFrame_.data(), rawFrame_.size());
+    // The classic history would still choose the solution read before the
+    // correction: the corrected board is solved afresh.
+    if (engine == Engine::Classic) session.classic.Clear();
+    const QSize size = captureWnd.GetFrameSize();
+    FrameView frame;
+    frame.data = header->lpData;
+    frame.width = size.width();
+    frame.height = size.height();
+    frame.bitsPerPixel = captureWnd.format->bmiHeader.biBitCount;
+    frame.byteCount = rawFrame_.size();
+    lastOutcome_ = RunFramePipeline(frame, displayOptions, engine, session);
+    hasOutcome_ = true;
+    shownFrame_.assign(header->lpData, header->lpData + rawFrame_.size());
+    ShowPausedFrame();
+}
+
+void CCamlarkView::ShowPausedFrame() {
+    VIDEOHDR* header = lastHeader_;
+    if (!header || header != g_lastFrameHeader || !header->lpData || shownFrame_.empty() ||
+        shownFrame_.size() > header->dwBufferLength || !captureWnd.format)
+        return;
+    std::memcpy(header->lpData, shownFrame_.data(), shownFrame_.size());
+    QTransform toSquare;
+    const QSize size = captureWnd.GetFrameSize();
+    const int bits = captureWnd.format->bmiHeader.biBitCount;
+    if (IsPaused() && CellTransform(lastOutcome_, toSquare) && (bits == 24 || bits == 32) &&
+        shownFrame_.size() >= static_cast<size_t>(size.width()) * size.height() * (bits / 8)) {
+        QImage image(header->lpData, size.width(), size.height(), size.width() * (bits / 8),
+                     bits == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Picture coordinates (pixel centres, y down) onto the bottom-up rows.
+        painter.setTransform(QTransform(1, 0, 0, -1, 0.5, size.height() - 0.5));
+        const QTransform toFrame = toSquare.inverted();
+        auto outline = [&](int cell, const QColor& colour, double share) {
+            const double r = cell / 9, c = cell % 9;
+            const QPolygonF quad = toFrame.map(QPolygonF({QPointF(c, r), QPointF(c + 1, r), QPointF(c + 1, r + 1),
+                                                          QPointF(c, r + 1), QPointF(c, r)}));
+            const double side = QLineF(quad[0], quad[1]).length();
+            painter.setPen(QPen(colour, std::max(1.5, side * share), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolygon(quad);
+        };
+        for (int cell = 0; cell < 81; ++cell)
+            if (session.corrections.digits[static_cast<size_t>(cell)] >= 0) outline(cell, QColor(0, 160, 60), 0.06);
+        if (selectedCell_ >= 0) outline(selectedCell_, QColor(255, 120, 0), 0.1);
+    }
+    captureWnd.update();
+}
+
+bool CCamlarkView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &captureWnd && event->type() == QEvent::MouseButtonPress && IsPaused()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            SelectCell(CellAt(mouse->position().toPoint()));
+            // The digit keys come to the view from now on.
+            setFocus(Qt::MouseFocusReason);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CCamlarkView::keyPressEvent(QKeyEvent* event) {
+    if (IsPaused() && selectedCell_ >= 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const int key = event->key();
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            CorrectSelectedCell(key - Qt::Key_0);
+            return;
+        }
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            CorrectSelectedCell(0);
+            return;
+        }
+        if (key == Qt::Key_Escape) {
+            SelectCell(-1);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString CCamlarkView::SourceNote() const {
@@ -347,11 +513,27 @@ void CCamlarkView::OnDraw(QPainter& painter) {
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(kNotReady));
+    // Below it, why the source did not start, as the source says it.
+    const QString reason = sources && lastTriedSource >= 0 ? sources->Error(lastTriedSource) : QString();
+    if (!reason.isEmpty()) {
+        QFont small = DialogFont();
+        painter.setFont(small);
+        const int lineHeight = QFontMetrics(font).height();
+        const QRect below(8, rect().center().y() + lineHeight / 2 + 6, std::max(0, width() - 16), lineHeight * 3);
+        painter.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, reason);
+    }
 }
 
 // --- commands ---
 
-void CCamlarkView::OnPause() { captureWnd.SetPreview(!captureWnd.previewOn); }
+void CCamlarkView::OnPause() {
+    captureWnd.SetPreview(!captureWnd.previewOn);
+    if (!captureWnd.previewOn) return;
+    selectedCell_ = -1;
+    // The classic engine follows no page: a correction would be taken over
+    // whatever puzzle comes next. The robust one keeps it with its page.
+    if (engine == Engine::Classic) session.corrections.Clear();
+}
 
 void CCamlarkView::OnFormatDialog() {
     if (captureWnd.driverIndex != -1 && captureWnd.IsLiveWindow()) captureWnd.ShowFormatDialog();

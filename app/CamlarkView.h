@@ -4,11 +4,13 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "analysis/DisplayOptions.h"
 #include "analysis/Geometry.h"
 #include "capture/AviCap.h"
 #include "pipeline/Engine.h"
+#include "pipeline/FramePipeline.h"
 #include "pipeline/PipelineSession.h"
 
 class CCameraSources;
@@ -55,6 +57,23 @@ public:
     // The status-bar note on the source: says when the start-up fell back
     // to the demo camera; "" otherwise.
     QString SourceNote() const;
+    // The status-bar words for what the engine makes of the picture: "No
+    // puzzle in view", "Puzzle found, reading...", "Solved", "Can't solve:
+    // <reason>"; "" without a camera.
+    QString ActivityText() const;
+
+    // Correcting a misread digit on the paused picture. The cell of the last
+    // frame's puzzle under a point of the capture window, in the puzzle's
+    // reading order (top row first); -1 when there is none.
+    int CellAt(QPoint capturePoint) const;
+    // Selects a cell (-1: none) and shows it on the paused picture.
+    void SelectCell(int cell);
+    int SelectedCell() const { return selectedCell_; }
+    // Sets the selected cell's given (0: empty) and solves the board again at
+    // once on the paused picture.
+    void CorrectSelectedCell(int digit);
+    bool IsPaused() const;
+    const FrameOutcome& LastOutcome() const { return lastOutcome_; }
 
     // The first status line: the format ("640x480 pixels, 24 bits"), or the
     // not-ready message once the connected camera stops answering.
@@ -88,6 +107,8 @@ public:
     bool fellBackToDemo = false;
     // The driver index the start-up tried; -1 before it ran.
     int startupSource = -1;
+    // The one tried last (at start-up or from the Camera menu).
+    int lastTriedSource = -1;
 
     static constexpr int kStartupTimerId = 77;
     static constexpr int kStartupDelayMs = 200;
@@ -107,6 +128,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Clicks on the capture window select cells while paused.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RegisterCommands(CCommandTable& commands);
@@ -121,11 +145,25 @@ private:
     void FitPicture();
     // The zoom commands and Autosize size the window themselves.
     void LeaveFitToWindow();
+    // The paused picture again: as the pipeline left it, with the selected
+    // and the corrected cells outlined; or run through the pipeline again from
+    // the camera's own pixels (after a correction).
+    void ShowPausedFrame();
+    void ReprocessPausedFrame();
 
     CCommandTable& commands_;
     int startupTimer_ = 0;
     int deviceTimer_ = 0;
     bool deviceLost_ = false;
+
+    // The last processed frame: its header, its pixels before and after the
+    // pipeline, and what the pipeline made of it.
+    VIDEOHDR* lastHeader_ = nullptr;
+    std::vector<uint8_t> rawFrame_;
+    std::vector<uint8_t> shownFrame_;
+    FrameOutcome lastOutcome_;
+    bool hasOutcome_ = false;
+    int selectedCell_ = -1;
     QString frameProblem_;  // frames arrive but are dropped: why
 };
 

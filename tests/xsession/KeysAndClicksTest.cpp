@@ -40,10 +40,12 @@ GreenArea FindGreen(const QImage& image) {
 }
 
 // A printed page as a still camera picture, framed in green so the test can
-// find the picture in the window and measure its size.
+// find the picture in the window and measure its size; with `cornersOnly`,
+// green squares in its corners only (a frame all round is a rectangle the
+// classic engine takes for the puzzle's).
 class FramedPage {
 public:
-    FramedPage() {
+    explicit FramedPage(bool cornersOnly = false) {
         SceneOptions options;
         options.givens = kPuzzle;
         options.gridFraction = 0.62;
@@ -54,10 +56,17 @@ public:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 220, 0));
         const QRect all = image.rect();
-        painter.drawRect(0, 0, all.width(), kBorder);
+        if (cornersOnly) {
+            for (const QPoint& at : {all.topLeft(), all.topRight() - QPoint(kBorder - 1, 0),
+                                     all.bottomLeft() - QPoint(0, kBorder - 1),
+                                     all.bottomRight() - QPoint(kBorder - 1, kBorder - 1)})
+                painter.drawRect(QRect(at, QSize(kBorder, kBorder)));
+        } else {
+            painter.drawRect(0, 0, all.width(), kBorder);
         painter.drawRect(0, all.height() - kBorder, all.width(), kBorder);
         painter.drawRect(0, 0, kBorder, all.height());
-        painter.drawRect(all.width() - kBorder, 0, kBorder, all.height());
+            painter.drawRect(all.width() - kBorder, 0, kBorder, all.height());
+        }
         painter.end();
         path = dir.filePath(QStringLiteral("page.png"));
         image.save(path);
@@ -124,6 +133,67 @@ TEST(XSession, KeypadPlusAndMinusZoomTheMainKeyboardsDoNot) {
     ASSERT_TRUE(app.Key(QStringLiteral("KP_Add")));
     EXPECT_TRUE(app.WaitFor([&](const QImage& image) { return share(image) > 0.95; }))
         << "keypad plus did not zoom in";
+}
+
+// Pixels that differ between two grabs of the same size inside `area`.
+long long Differing(const QImage& a, const QImage& b, const QRect& area) {
+    long long n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+long long Orange(const QImage& image) {
+    long long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) > 80 && qGreen(p) < 170 && qBlue(p) < 70) ++n;
+        }
+    return n;
+}
+
+TEST(XSession, AClickAndADigitCorrectACellOfThePausedPicture) {
+    FramedPage page(true);
+    // The classic engine reads the 3 of the first row as a 2 on this page:
+    // no solution until that cell is corrected.
+    AppSession app({QStringLiteral("--camera"), QStringLiteral("image:") + page.path},
+                   QStringLiteral("[Settings]\nEngine=classic\n"));
+    ASSERT_TRUE(app.WaitForStartup([&](const QImage& image) { return FindGreen(image).box.width() == page.scene.width; }))
+        << app.Output().toStdString();
+    ASSERT_TRUE(Still(app));
+    const QRect picture = FindGreen(app.Grab()).box;
+    auto crossing = [&](int r, int c) {
+        const ScenePoint& p = page.scene.corners[10 * r + c];
+        return QPointF(p.x + 0.5, page.scene.height - 0.5 - p.y) + picture.topLeft();
+    };
+    // Row 0, column 1 of the puzzle: its centre in the window.
+    const QPoint cell = ((crossing(9, 1) + crossing(9, 2) + crossing(8, 1) + crossing(8, 2)) / 4).toPoint();
+    const QRect grid = QRectF(crossing(9, 0), crossing(0, 9)).normalized().toAlignedRect();
+
+    ASSERT_TRUE(app.Key(QStringLiteral("space")));
+    ASSERT_TRUE(Still(app));
+    const QImage unsolved = app.Grab();
+    ASSERT_TRUE(app.Click(cell));
+    EXPECT_TRUE(app.WaitFor([](const QImage& image) { return Orange(image) > 40; })) << "the click selected nothing";
+    const QImage selected = app.Grab();
+    EXPECT_LT(Differing(selected, unsolved, grid), 1500);
+
+    // 3: the board solves, and its solution is painted into the cells.
+    ASSERT_TRUE(app.Key(QStringLiteral("3")));
+    EXPECT_TRUE(app.WaitFor([&](const QImage& image) { return Differing(image, selected, grid) > 3000; }))
+        << "the corrected board was not solved again";
+    // 5 clashes with the row's 5: nothing to paint again.
+    ASSERT_TRUE(app.Key(QStringLiteral("5")));
+    EXPECT_TRUE(app.WaitFor([&](const QImage& image) { return Differing(image, selected, grid) < 1500; }))
+        << "a second digit did not replace the first";
+    // Delete: the cell empty, the rest of the board solves.
+    ASSERT_TRUE(app.Key(QStringLiteral("Delete")));
+    EXPECT_TRUE(app.WaitFor([&](const QImage& image) { return Differing(image, selected, grid) > 3000; }))
+        << "Delete did not clear the cell";
+    ASSERT_TRUE(app.Key(QStringLiteral("Escape")));
+    EXPECT_TRUE(app.WaitFor([](const QImage& image) { return Orange(image) == 0; })) << "Escape kept the selection";
 }
 
 }  // namespace
