@@ -83,14 +83,17 @@ bool Moving(AppSession& app) {
     return app.WaitFor([&](const QImage& now) { return now != before; }, 1500);
 }
 
-// No frame arrives: the window stays the same for a while.
-bool Still(AppSession& app) {
-    QImage last = app.Grab();
+// No frame arrives (or every frame looks the same): the window, or `area`
+// of it, stays the same for a while.
+bool Still(AppSession& app, const QRect& area = QRect()) {
+    auto part = [&](const QImage& image) { return area.isNull() ? image : image.copy(area); };
+    QImage last = part(app.Grab());
     int unchanged = 0;
     return app.WaitFor(
         [&](const QImage& now) {
-            unchanged = now == last ? unchanged + 1 : 0;
-            last = now;
+            const QImage shown = part(now);
+            unchanged = shown == last ? unchanged + 1 : 0;
+            last = shown;
             return unchanged >= 8;  // about a third of a second without a change
         },
         4000);
@@ -162,8 +165,9 @@ TEST(XSession, AClickAndADigitCorrectACellOfThePausedPicture) {
                    QStringLiteral("[Settings]\nEngine=classic\n"));
     ASSERT_TRUE(app.WaitForStartup([&](const QImage& image) { return FindGreen(image).box.width() == page.scene.width; }))
         << app.Output().toStdString();
-    ASSERT_TRUE(Still(app));
     const QRect picture = FindGreen(app.Grab()).box;
+    // The frame time in the status bar changes with every frame; the picture does not.
+    ASSERT_TRUE(Still(app, picture));
     auto crossing = [&](int r, int c) {
         const ScenePoint& p = page.scene.corners[10 * r + c];
         return QPointF(p.x + 0.5, page.scene.height - 0.5 - p.y) + picture.topLeft();
