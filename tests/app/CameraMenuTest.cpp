@@ -158,6 +158,21 @@ TEST_F(CameraMenu, FitToWindowScalesKeepingTheAspectAndGivesWayToZoom) {
     EXPECT_EQ(view->captureWnd.pos(), QPoint(130, 60));
 }
 
+TEST_F(CameraMenu, ActivityPaneSaysWhatTheEngineMakesOfThePicture) {
+    StartWithSources(1);
+    EXPECT_EQ(view->ActivityText(), "");  // no frame yet
+    for (Engine engine : {Engine::Classic, Engine::Robust}) {
+        view->SetEngine(engine);
+        Tick();  // a plain grey frame
+        EXPECT_EQ(view->ActivityText(), "No puzzle in view") << EngineName(engine);
+    }
+    ASSERT_TRUE(commands.Execute(res::kDisableProcessing));
+    Tick();
+    EXPECT_EQ(view->ActivityText(), "Processing disabled");
+    frame->OnIdle();
+    EXPECT_EQ(frame->ActivityPane()->text(), "Processing disabled");
+}
+
 TEST(CameraFallback, StatusBarSaysWhenNoWebcamWasFoundAndTheDemoCameraRuns) {
     const struct {
         bool followsWebcams;  // --camera auto, not --camera demo
@@ -263,6 +278,40 @@ TEST(CameraSettings, NonsenseInTheProfileGivesTheDefaults) {
         EXPECT_EQ(read.fitToWindow, c.fit) << c.settings.left(40).data();
         EXPECT_EQ(read.camera, c.camera) << c.settings.left(40).data();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A photo that cannot be opened: the not-ready message, and under it why.
+TEST(SourceFailure, TheReasonShowsInTheViewAndTheActivityPaneSaysNothing) {
+    std::string error;
+    auto facility = std::make_unique<DriverFacility>(MakeCaptureDrivers("image:/nonexistent/photo.png", &error));
+    CCameraSources sources(facility.get(), CCameraSources::WebcamFinder());
+    InstallCaptureFacility(std::move(facility));
+    {
+        CCommandTable commands;
+        CMainFrame frame(commands);
+        SetMainWindow(&frame);
+        auto* view = new CCamlarkView(commands, &frame);
+        frame.setCentralWidget(view);
+        view->sources = &sources;
+        frame.resize(700, 500);
+        frame.show();
+        view->OnStartup();
+        ASSERT_FALSE(view->IsReady());
+        EXPECT_TRUE(sources.Error(view->lastTriedSource).contains("/nonexistent/photo.png"));
+        EXPECT_EQ(view->ActivityText(), "");
+        // Text below the centred message: the reason.
+        const QImage shown = view->grab().toImage();
+        int inked = 0;
+        for (int y = shown.height() / 2 + 16; y < shown.height() / 2 + 60; ++y)
+            for (int x = 0; x < shown.width(); ++x) inked += qGray(shown.pixel(x, y)) < 200 ? 1 : 0;
+        EXPECT_GT(inked, 50);
+        SetMainWindow(nullptr);
+    }
+    InstallCaptureFacility(nullptr);
 }
 
 }  // namespace
