@@ -7,6 +7,7 @@
 
 #include "BenchFrames.h"
 #include "pipeline/FrameAnalyzer.h"
+#include "solver/SearchState.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ bool SolveBenchPuzzle(int solution[81]) {
         const char given = kBenchPuzzle[i];
         solver.cells[9 * (8 - i / 9) + i % 9].value = given >= '1' && given <= '9' ? given - '0' : 0;
     }
-    if (!solver.Solve()) return false;
+    SearchState search;
+    if (!solver.Solve(search)) return false;
     solver.CopyValues(solution);
     return true;
 }

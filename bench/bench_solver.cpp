@@ -8,7 +8,7 @@
 
 #include "../tests/solver/PlainSudokuSolver.h"
 #include "Puzzles.h"
-#include "solver/SearchOrder.h"
+#include "solver/SearchState.h"
 #include "solver/SudokuSolver.h"
 
 namespace {
@@ -27,9 +27,9 @@ void LoadBoard(Solver& solver, const std::string& line) {
 }
 
 template <typename Solver>
-void ResetOrder() {
+void ResetOrder(SearchState& search) {
     if constexpr (std::is_same_v<Solver, CSudokuSolver>)
-        ResetSearchOrder();
+        search.Reset();
     else
         ResetPlainSearchOrder();
 }
@@ -40,14 +40,16 @@ void ResetOrder() {
 // does the same work. "per_puzzle" is the time per puzzle over the set.
 template <typename Solver>
 void SolveSet(benchmark::State& state, const std::vector<std::string>& puzzles) {
-    SetShuffleClock(BenchClock);
+    SearchState search;
+    search.shuffleClock = BenchClock;
+    g_plainShuffleClock = BenchClock;
     int64_t solved = 0;
     for (auto _ : state) {
-        ResetOrder<Solver>();
+        ResetOrder<Solver>(search);
         for (const std::string& puzzle : puzzles) {
             Solver solver;
             LoadBoard(solver, puzzle);
-            solved += solver.Solve();
+            solved += solver.Solve(search);
             benchmark::DoNotOptimize(solver.cells);
         }
     }
@@ -55,7 +57,7 @@ void SolveSet(benchmark::State& state, const std::vector<std::string>& puzzles) 
     state.counters["per_puzzle"] =
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["solved"] = benchmark::Counter(static_cast<double>(solved) / state.iterations());
-    SetShuffleClock(nullptr);
+    g_plainShuffleClock = nullptr;
 }
 
 // A hard puzzle that is cut off in all three tries from a row-major order:
@@ -67,19 +69,21 @@ const std::string& WorstCase() {
 
 template <typename Solver>
 void SolveWorstCase(benchmark::State& state) {
-    SetShuffleClock(BenchClock);
+    SearchState search;
+    search.shuffleClock = BenchClock;
+    g_plainShuffleClock = BenchClock;
     for (auto _ : state) {
-        ResetOrder<Solver>();
+        ResetOrder<Solver>(search);
         Solver solver;
         LoadBoard(solver, WorstCase());
-        const int result = solver.Solve();
+        const int result = solver.Solve(search);
         if (result != 0 || solver.stepCount <= CSudokuSolver::kStepLimit) {
             state.SkipWithError("the worst-case board was not cut off three times");
             break;
         }
         benchmark::DoNotOptimize(solver.cells);
     }
-    SetShuffleClock(nullptr);
+    g_plainShuffleClock = nullptr;
 }
 
 void RegisterSets() {

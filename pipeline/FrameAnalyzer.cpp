@@ -46,7 +46,7 @@ void CFrameAnalyzer::DrawDigit(int row, int col, int colour, int digit) {
 int CFrameAnalyzer::SolvePuzzle() {
     int solution[81] = {};
     int result = 0;
-    if (solver.Solve() == 1) {
+    if (solver.Solve(session.search) == 1) {
         solver.CopyValues(solution);
         std::memcpy(session.FinalSolution, solution, sizeof solution);
         session.solutionHistory.AddAndChoose(session.FinalSolution);

@@ -4,21 +4,20 @@
 #include <cstdlib>
 
 #include "solver/HouseMasks.h"
-#include "solver/SearchMemo.h"
-#include "solver/SearchOrder.h"
+#include "solver/SearchState.h"
 #include "solver/SudokuSolver.h"
 
-int CSudokuSolver::Solve() {
+int CSudokuSolver::Solve(SearchState& search) {
     for (;;) {
         if (FillNakedSingles()) return 1;
         if (!FillHiddenSingle()) break;
     }
     if (!CheckPlaceable()) return 0;
-    BuildSearchOrder();
+    BuildSearchOrder(search);
 
-    const SearchKey key = SearchKey::Of(*this);
+    const SearchKey key = SearchKey::Of(*this, search.SearchOrder);
     SearchOutcome outcome;
-    if (RecallSearch(key, outcome)) {
+    if (search.memo.Recall(key, outcome)) {
         for (int i = 0; i < 81; ++i) cells[i].value = outcome.values[i];
         stepCount = outcome.stepCount;
         return outcome.result;
@@ -27,28 +26,28 @@ int CSudokuSolver::Solve() {
     int result = 0;
     for (int tries = 0; tries < kTries;) {
         stepCount = 0;
-        result = Search(-1);
+        result = Search(-1, search);
         ++tries;
         if (stepCount < kStepLimit) {
             if (tries == 1) {
                 outcome.result = result;
                 outcome.stepCount = stepCount;
                 for (int i = 0; i < 81; ++i) outcome.values[i] = cells[i].value;
-                RememberSearch(key, outcome);
+                search.memo.Remember(key, outcome);
             }
             break;
         }
         // Also after the last try: the changed order serves the next frame.
-        ShuffleSearchOrder();
+        ShuffleSearchOrder(search);
     }
     return result;
 }
 
-void CSudokuSolver::BuildSearchOrder() {
-    if (g_searchOrderFilled) return;
+void CSudokuSolver::BuildSearchOrder(SearchState& search) {
+    if (search.searchOrderFilled) return;
     for (int row = 0; row < 9; ++row)
-        for (int col = 0; col < 9; ++col) SearchOrder[9 * row + col] = {col, row};
-    g_searchOrderFilled = true;
+        for (int col = 0; col < 9; ++col) search.SearchOrder[9 * row + col] = {col, row};
+    search.searchOrderFilled = true;
 }
 
 // The search is one call per position and per digit tried, each call below
@@ -89,11 +88,12 @@ bool SharesHouse(int a, int b) {
 
 }  // namespace
 
-int CSudokuSolver::Search(int depth) {
+int CSudokuSolver::Search(int depth, SearchState& search) {
     const int start = depth + 1;
     if (start == 81) return 1;
     if (start < 0 || start > 81) return 0;
-    BuildSearchOrder();
+    BuildSearchOrder(search);
+    const SearchPosition* const SearchOrder = search.SearchOrder;
 
     const HouseMasks houses(cells);
     struct {
@@ -191,9 +191,10 @@ int CSudokuSolver::Search(int depth) {
     return 0;
 }
 
-void CSudokuSolver::ShuffleSearchOrder() {
-    BuildSearchOrder();
-    std::srand(static_cast<unsigned>(ShuffleSeconds()));
+void CSudokuSolver::ShuffleSearchOrder(SearchState& search) {
+    BuildSearchOrder(search);
+    SearchPosition* const SearchOrder = search.SearchOrder;
+    std::srand(static_cast<unsigned>(search.ShuffleSeconds()));
     int p = 0;
     for (int i = 0; i < 81; ++i) {
         if (cells[9 * SearchOrder[i].row + SearchOrder[i].col].value == 0) {

@@ -4,27 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-struct Entry {
-    bool used = false;
-    SearchKey key;
-    SearchOutcome outcome;
-};
-
-// A handful covers a puzzle read right plus its usual misreadings.
-constexpr int kEntries = 4;
-Entry g_entries[kEntries];
-int g_next = 0;
-
-}  // namespace
-
-SearchKey SearchKey::Of(const CSudokuSolver& board) {
+SearchKey SearchKey::Of(const CSudokuSolver& board, const SearchPosition (&order)[81]) {
     SearchKey key;
     for (int i = 0; i < 81; ++i) {
         key.values[i] = board.cells[i].value;
         std::copy(board.cells[i].candidate, board.cells[i].candidate + 10, key.candidates[i]);
-        key.order[i] = SearchOrder[i];
+        key.order[i] = order[i];
     }
     return key;
 }
@@ -37,8 +22,8 @@ bool SearchKey::operator==(const SearchKey& other) const {
     return true;
 }
 
-bool RecallSearch(const SearchKey& key, SearchOutcome& outcome) {
-    for (const Entry& entry : g_entries) {
+bool CSearchMemo::Recall(const SearchKey& key, SearchOutcome& outcome) const {
+    for (const Entry& entry : entries_) {
         if (entry.used && entry.key == key) {
             outcome = entry.outcome;
             return true;
@@ -47,15 +32,15 @@ bool RecallSearch(const SearchKey& key, SearchOutcome& outcome) {
     return false;
 }
 
-void RememberSearch(const SearchKey& key, const SearchOutcome& outcome) {
-    Entry& entry = g_entries[g_next];
-    g_next = (g_next + 1) % kEntries;
+void CSearchMemo::Remember(const SearchKey& key, const SearchOutcome& outcome) {
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
     entry.used = true;
     entry.key = key;
     entry.outcome = outcome;
 }
 
-void ForgetSearches() {
-    for (Entry& entry : g_entries) entry.used = false;
-    g_next = 0;
+void CSearchMemo::Forget() {
+    for (Entry& entry : entries_) entry.used = false;
+    next_ = 0;
 }

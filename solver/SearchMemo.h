@@ -13,8 +13,8 @@ struct SearchKey {
     int candidates[81][10];
     SearchPosition order[81];
 
-    // The propagated board and the current search order.
-    static SearchKey Of(const CSudokuSolver& board);
+    // The propagated board and the search order.
+    static SearchKey Of(const CSudokuSolver& board, const SearchPosition (&order)[81]);
     bool operator==(const SearchKey& other) const;
 };
 
@@ -24,8 +24,23 @@ struct SearchOutcome {
     int values[81];  // the board's values after the search
 };
 
-// True and the outcome when this search was made before.
-bool RecallSearch(const SearchKey& key, SearchOutcome& outcome);
-void RememberSearch(const SearchKey& key, const SearchOutcome& outcome);
-// Forgets every search (tests and benchmarks that time the search itself).
-void ForgetSearches();
+// A few remembered searches, the oldest replaced first.
+class CSearchMemo {
+public:
+    // True and the outcome when this search was made before.
+    bool Recall(const SearchKey& key, SearchOutcome& outcome) const;
+    void Remember(const SearchKey& key, const SearchOutcome& outcome);
+    // Forgets every search.
+    void Forget();
+
+private:
+    struct Entry {
+        bool used = false;
+        SearchKey key;
+        SearchOutcome outcome;
+    };
+    // A handful covers a puzzle read right plus its usual misreadings.
+    static constexpr int kEntries = 4;
+    Entry entries_[kEntries];
+    int next_ = 0;
+};

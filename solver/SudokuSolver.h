@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct SearchState;
+
 inline constexpr int kRuledOut = 2147483647;  // distance of a digit ruled out for a cell
 
 // 21 ints, in this order.
@@ -41,14 +43,16 @@ public:
     // 1 when the givens are conflict-free and more than 11.
     int HasEnoughGivens();
     // Propagation, then up to three bounded searches; 1 when the board is full.
-    int Solve();
-    void BuildSearchOrder();
+    // The search order, its memo and its clock come from `search`, which
+    // outlives the board.
+    int Solve(SearchState& search);
+    void BuildSearchOrder(SearchState& search);
     // Fills the positions of SearchOrder after depth; the first call passes -1.
     // Counts one step per position visited (not the one past the end) and
     // fails every call beyond kStepLimit.
-    int Search(int depth);
+    int Search(int depth, SearchState& search);
     // Reseeds from the shuffle clock and makes six random swaps of SearchOrder.
-    void ShuffleSearchOrder();
+    void ShuffleSearchOrder(SearchState& search);
     // One row-major pass: of two equal givens, the one whose next-best digit
     // is nearer gives way to it.
     void ResolveConflicts();

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 
-#include "solver/SearchOrder.h"
+#include "solver/SearchState.h"
 #include "solver/SudokuSolver.h"
 
-// The plain solver's own search order, so both solvers can run side by side;
-// same layout and life as the product's.
+// The plain solver's own search order and clock, so both solvers can run side
+// by side; same layout and life as the product's.
 inline SearchPosition PlainSearchOrder[81];
 inline bool g_plainSearchOrderFilled = false;
+inline ShuffleClock g_plainShuffleClock = nullptr;
 
 inline void ResetPlainSearchOrder() {
     for (SearchPosition& position : PlainSearchOrder) position = {0, 0};
@@ -158,6 +160,13 @@ public:
         return count > 11 ? 1 : 0;
     }
 
+    // The product's signatures, for tests written once for both; the plain
+    // solver keeps its own order.
+    int Solve(SearchState&) { return Solve(); }
+    void BuildSearchOrder(SearchState&) { BuildSearchOrder(); }
+    int Search(int depth, SearchState&) { return Search(depth); }
+    void ShuffleSearchOrder(SearchState&) { ShuffleSearchOrder(); }
+
     int Solve() {
         for (;;) {
             if (FillNakedSingles()) return 1;
@@ -204,7 +213,7 @@ public:
 
     void ShuffleSearchOrder() {
         BuildSearchOrder();
-        std::srand(static_cast<unsigned>(ShuffleSeconds()));
+        std::srand(static_cast<unsigned>(g_plainShuffleClock ? g_plainShuffleClock() : std::time(nullptr)));
         int p = 0;
         for (int i = 0; i < 81; ++i)
             if (Cell(PlainSearchOrder[i].row, PlainSearchOrder[i].col).value == 0) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "PlainSudokuSolver.h"
-#include "solver/SearchOrder.h"
+#include "solver/SearchState.h"
 #include "solver/SudokuSolver.h"
 
 // Printed row i (reading order) becomes board row 8 - i; '.' or '0' is empty.
@@ -38,9 +38,9 @@ inline std::string BoardLine(const SolverCell* cells) {
 inline std::time_t g_testSeconds = 1700000000;
 inline std::time_t TestClock() { return g_testSeconds; }
 
-inline bool SameOrders() {
-    return std::memcmp(SearchOrder, PlainSearchOrder, sizeof SearchOrder) == 0 &&
-           g_searchOrderFilled == g_plainSearchOrderFilled;
+inline bool SameOrders(const SearchState& search) {
+    return std::memcmp(search.SearchOrder, PlainSearchOrder, sizeof search.SearchOrder) == 0 &&
+           search.searchOrderFilled == g_plainSearchOrderFilled;
 }
 
 inline bool RowMajor(const SearchPosition* order) {
@@ -52,10 +52,12 @@ inline bool RowMajor(const SearchPosition* order) {
 class SolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSearchOrder();
         ResetPlainSearchOrder();
         g_testSeconds = 1700000000;
-        SetShuffleClock(TestClock);
+        search.shuffleClock = TestClock;
+        g_plainShuffleClock = TestClock;
     }
-    void TearDown() override { SetShuffleClock(nullptr); }
+    void TearDown() override { g_plainShuffleClock = nullptr; }
+
+    SearchState search;  // the product solver's order, memo and clock
 };

@@ -31,19 +31,19 @@ constexpr size_t kPuzzlesPerSet = SIZE_MAX;
 // Both solvers solve the same board at the same second; everything they leave
 // behind must be the same. Each keeps its own search order, which carries
 // over from board to board unless the caller resets both.
-void ExpectSameSolve(const std::string& line, std::time_t seconds, const std::string& what) {
+void ExpectSameSolve(SearchState& search, const std::string& line, std::time_t seconds, const std::string& what) {
     CSudokuSolver fast;
     PlainSudokuSolver plain;
     LoadBoard(fast, line);
     LoadBoard(plain, line);
     g_testSeconds = seconds;
-    const int fastResult = fast.Solve();
+    const int fastResult = fast.Solve(search);
     g_testSeconds = seconds;
-    const int plainResult = plain.Solve();
+    const int plainResult = plain.Solve(search);
     ASSERT_EQ(fastResult, plainResult) << what;
     ASSERT_EQ(fast.stepCount, plain.stepCount) << what;
     ASSERT_EQ(0, std::memcmp(fast.cells, plain.cells, sizeof fast.cells)) << what;
-    ASSERT_TRUE(SameOrders()) << what;
+    ASSERT_TRUE(SameOrders(search)) << what;
 }
 
 class PlainVsFast : public SolverTest {};
@@ -55,9 +55,9 @@ TEST_P(PlainVsFastOnSet, EveryPuzzle) {
     const std::vector<std::string> lines = LoadPuzzleLines(std::string(GetParam()) + ".txt");
     ASSERT_FALSE(lines.empty());
     for (size_t i = 0; i < lines.size() && i < kPuzzlesPerSet; ++i) {
-        ResetSearchOrder();
+        search.Reset();
         ResetPlainSearchOrder();
-        ExpectSameSolve(lines[i], 1700000000 + static_cast<std::time_t>(i),
+        ExpectSameSolve(search, lines[i], 1700000000 + static_cast<std::time_t>(i),
                         std::string(GetParam()) + " #" + std::to_string(i));
     }
 }
@@ -73,8 +73,8 @@ TEST_F(PlainVsFast, OrderCarriedAcrossBoards) {
     for (size_t i = 0; i < 4; ++i) boards.push_back(hard[i * 97]);
     int cutOff = 0;
     for (size_t i = 0; i < boards.size(); ++i) {
-        ExpectSameSolve(boards[i], 1700000000 + static_cast<std::time_t>(i), "board " + std::to_string(i));
-        cutOff += !RowMajor(SearchOrder);
+        ExpectSameSolve(search, boards[i], 1700000000 + static_cast<std::time_t>(i), "board " + std::to_string(i));
+        cutOff += !RowMajor(search.SearchOrder);
     }
     EXPECT_GT(cutOff, 4);
 }
@@ -87,12 +87,12 @@ TEST_F(PlainVsFast, BoardsWithSeveralSolutions) {
         std::string line = lines[n];
         const int drop = 5 + n % 12;
         for (int k = 0; k < drop; ++k) line[random() % 81] = '.';
-        ResetSearchOrder();
+        search.Reset();
         ResetPlainSearchOrder();
-        ExpectSameSolve(line, 1700000000 + n, "thinned #" + std::to_string(n));
+        ExpectSameSolve(search, line, 1700000000 + n, "thinned #" + std::to_string(n));
     }
-    ExpectSameSolve(std::string(81, '.'), 1700000000, "empty board");
-    ExpectSameSolve("123456789" + std::string(72, '.'), 1700000000, "one row");
+    ExpectSameSolve(search, std::string(81, '.'), 1700000000, "empty board");
+    ExpectSameSolve(search, "123456789" + std::string(72, '.'), 1700000000, "one row");
 }
 
 // Random givens, clashes allowed: contradictions, boards propagation fills
@@ -103,7 +103,7 @@ TEST_F(PlainVsFast, RandomBoards) {
         std::string line(81, '.');
         const int givens = 16 + n % 12;
         for (int k = 0; k < givens; ++k) line[random() % 81] = static_cast<char>('1' + random() % 9);
-        ExpectSameSolve(line, 1700000000 + n / 3, "random #" + std::to_string(n));
+        ExpectSameSolve(search, line, 1700000000 + n / 3, "random #" + std::to_string(n));
     }
 }
 

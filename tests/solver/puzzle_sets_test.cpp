@@ -59,9 +59,9 @@ std::vector<PuzzleCase> Cases() {
 template <typename Solver>
 class PuzzleTable : public SolverTest {
 protected:
-    static bool OrderFilled() {
+    bool OrderFilled() const {
         if constexpr (std::is_same_v<Solver, CSudokuSolver>)
-            return g_searchOrderFilled;
+            return search.searchOrderFilled;
         else
             return g_plainSearchOrderFilled;
     }
@@ -72,11 +72,11 @@ TYPED_TEST_SUITE(PuzzleTable, Solvers);
 
 TYPED_TEST(PuzzleTable, SolvesOrRejectsEveryCase) {
     for (const PuzzleCase& c : Cases()) {
-        ResetSearchOrder();
+        this->search.Reset();
         ResetPlainSearchOrder();
         TypeParam board;
         LoadBoard(board, c.puzzle);
-        const int result = board.Solve();
+        const int result = board.Solve(this->search);
         switch (c.outcome) {
             case Outcome::kSolved:
                 EXPECT_EQ(result, 1) << c.name;

@@ -42,13 +42,13 @@ TEST_F(Search, StepLimitIsTakenButNotPassed) {
     };
     for (const Case& c : cases) {
         board.stepCount = c.before;
-        EXPECT_EQ(board.Search(-1), c.result) << c.before;
+        EXPECT_EQ(board.Search(-1, search), c.result) << c.before;
         EXPECT_EQ(board.stepCount, c.after) << c.before;
     }
     board.stepCount = 7;
-    EXPECT_EQ(board.Search(80), 1);
+    EXPECT_EQ(board.Search(80, search), 1);
     EXPECT_EQ(board.stepCount, 7);
-    EXPECT_EQ(board.Search(75), 1);
+    EXPECT_EQ(board.Search(75, search), 1);
     EXPECT_EQ(board.stepCount, 12);
 }
 
@@ -65,14 +65,14 @@ const int kExactOrder[81] = {20, 22, 28, 32, 35, 40, 50, 55, 56, 59, 61, 62, 64,
                              65, 67, 68, 70, 71, 72, 73, 74, 75, 77, 78, 79, 80};
 
 TEST_F(Search, SolutionAtTheLastAllowedStep) {
-    SetOrder(SearchOrder, g_searchOrderFilled, kExactOrder);
+    SetOrder(search.SearchOrder, search.searchOrderFilled, kExactOrder);
     CSudokuSolver board;
     LoadBoard(board, kExactPuzzle);
     Propagate(board);
     const CSudokuSolver propagated = board;
 
     board.stepCount = 0;
-    EXPECT_EQ(board.Search(-1), 1);
+    EXPECT_EQ(board.Search(-1, search), 1);
     EXPECT_EQ(board.stepCount, CSudokuSolver::kStepLimit);
     const std::string solved = BoardLine(board.cells);
     EXPECT_EQ(solved.find('.'), std::string::npos);
@@ -80,7 +80,7 @@ TEST_F(Search, SolutionAtTheLastAllowedStep) {
     // One step later the same search is cut off, and leaves the board as it was.
     board = propagated;
     board.stepCount = 1;
-    EXPECT_EQ(board.Search(-1), 0);
+    EXPECT_EQ(board.Search(-1, search), 0);
     EXPECT_GT(board.stepCount, CSudokuSolver::kStepLimit);
     EXPECT_EQ(0, std::memcmp(board.cells, propagated.cells, sizeof board.cells));
 }
@@ -88,40 +88,40 @@ TEST_F(Search, SolutionAtTheLastAllowedStep) {
 // Found at the 600000th step counts as cut off: the order is shuffled and a
 // second try runs over the now full board in 81 steps.
 TEST_F(Search, SolveCountsTheLastStepAsCutOff) {
-    SetOrder(SearchOrder, g_searchOrderFilled, kExactOrder);
+    SetOrder(search.SearchOrder, search.searchOrderFilled, kExactOrder);
     CSudokuSolver board;
     LoadBoard(board, kExactPuzzle);
-    EXPECT_EQ(board.Solve(), 1);
+    EXPECT_EQ(board.Solve(search), 1);
     EXPECT_EQ(board.stepCount, 81);
 
     PlainSudokuSolver full;
     LoadBoard(full, BoardLine(board.cells));
     SetOrder(PlainSearchOrder, g_plainSearchOrderFilled, kExactOrder);
-    full.ShuffleSearchOrder();
-    EXPECT_TRUE(SameOrders());
-    EXPECT_FALSE(RowMajor(SearchOrder));
+    full.ShuffleSearchOrder(search);
+    EXPECT_TRUE(SameOrders(search));
+    EXPECT_FALSE(RowMajor(search.SearchOrder));
 }
 
 TEST_F(Search, BoardFilledByPropagationLeavesSearchAlone) {
     CSudokuSolver board;
     LoadBoard(board, LoadPuzzleLines("easy.txt")[0]);
     board.stepCount = 1234;
-    EXPECT_EQ(board.Solve(), 1);
+    EXPECT_EQ(board.Solve(search), 1);
     EXPECT_EQ(BoardLine(board.cells), LoadPuzzleLines("easy.solutions.txt")[0]);
     EXPECT_EQ(board.stepCount, 1234);
-    EXPECT_FALSE(g_searchOrderFilled);
+    EXPECT_FALSE(search.searchOrderFilled);
 }
 
 TEST_F(Search, FirstSearchFillsTheOrderRowMajorOnce) {
     CSudokuSolver board;
     board.Reset();
-    board.BuildSearchOrder();
-    EXPECT_TRUE(g_searchOrderFilled);
-    EXPECT_TRUE(RowMajor(SearchOrder));
-    std::swap(SearchOrder[0], SearchOrder[80]);
-    board.BuildSearchOrder();
-    EXPECT_EQ(SearchOrder[0].col, 8);
-    EXPECT_EQ(SearchOrder[0].row, 8);
+    board.BuildSearchOrder(search);
+    EXPECT_TRUE(search.searchOrderFilled);
+    EXPECT_TRUE(RowMajor(search.SearchOrder));
+    std::swap(search.SearchOrder[0], search.SearchOrder[80]);
+    board.BuildSearchOrder(search);
+    EXPECT_EQ(search.SearchOrder[0].col, 8);
+    EXPECT_EQ(search.SearchOrder[0].row, 8);
 }
 
 // One wrong given that neither propagation nor the placeability check sees:
@@ -135,10 +135,10 @@ TEST_F(Search, ExhaustedSearchMakesNoSecondTry) {
     Propagate(propagated);
     ASSERT_EQ(propagated.CheckPlaceable(), 1);
 
-    EXPECT_EQ(board.Solve(), 0);
+    EXPECT_EQ(board.Solve(search), 0);
     EXPECT_GT(board.stepCount, 0);
     EXPECT_LT(board.stepCount, CSudokuSolver::kStepLimit);
-    EXPECT_TRUE(RowMajor(SearchOrder));
+    EXPECT_TRUE(RowMajor(search.SearchOrder));
     EXPECT_EQ(0, std::memcmp(board.cells, propagated.cells, sizeof board.cells));
 }
 
@@ -152,15 +152,15 @@ TEST_F(Search, ThreeCutOffTriesShuffleThreeTimes) {
     CSudokuSolver propagated = board;
     Propagate(propagated);
 
-    EXPECT_EQ(board.Solve(), 0);
+    EXPECT_EQ(board.Solve(search), 0);
     EXPECT_GT(board.stepCount, CSudokuSolver::kStepLimit);
     EXPECT_EQ(0, std::memcmp(board.cells, propagated.cells, sizeof board.cells));
 
     PlainSudokuSolver plain;
     std::memcpy(plain.cells, propagated.cells, sizeof plain.cells);
-    plain.BuildSearchOrder();
-    for (int i = 0; i < 3; ++i) plain.ShuffleSearchOrder();
-    EXPECT_TRUE(SameOrders());
+    plain.BuildSearchOrder(search);
+    for (int i = 0; i < 3; ++i) plain.ShuffleSearchOrder(search);
+    EXPECT_TRUE(SameOrders(search));
 }
 
 int ChangedEntries(const SearchPosition* a, const SearchPosition* b) {
@@ -180,30 +180,30 @@ bool IsPermutation(const SearchPosition* order) {
 TEST_F(Search, ShufflesAreSmallReproducibleAndAccumulate) {
     CSudokuSolver board;
     board.Reset();
-    board.BuildSearchOrder();
+    board.BuildSearchOrder(search);
     SearchPosition previous[81];
     std::set<std::string> seen;
     for (int n = 0; n < 50; ++n) {
-        std::memcpy(previous, SearchOrder, sizeof previous);
+        std::memcpy(previous, search.SearchOrder, sizeof previous);
         g_testSeconds = 1000 + n;
-        board.ShuffleSearchOrder();
-        EXPECT_LE(ChangedEntries(previous, SearchOrder), 12);
-        EXPECT_TRUE(IsPermutation(SearchOrder));
-        seen.insert(std::string(reinterpret_cast<const char*>(SearchOrder), sizeof SearchOrder));
+        board.ShuffleSearchOrder(search);
+        EXPECT_LE(ChangedEntries(previous, search.SearchOrder), 12);
+        EXPECT_TRUE(IsPermutation(search.SearchOrder));
+        seen.insert(std::string(reinterpret_cast<const char*>(search.SearchOrder), sizeof search.SearchOrder));
     }
     EXPECT_EQ(seen.size(), 50u);  // every shuffle moved the accumulated order on
 
     // The same second draws the same positions.
-    ResetSearchOrder();
-    board.BuildSearchOrder();
+    search.Reset();
+    board.BuildSearchOrder(search);
     ResetPlainSearchOrder();
     PlainSudokuSolver plain;
     plain.Reset();
-    plain.BuildSearchOrder();
+    plain.BuildSearchOrder(search);
     g_testSeconds = 424242;
-    board.ShuffleSearchOrder();
-    plain.ShuffleSearchOrder();
-    EXPECT_TRUE(SameOrders());
+    board.ShuffleSearchOrder(search);
+    plain.ShuffleSearchOrder(search);
+    EXPECT_TRUE(SameOrders(search));
 }
 
 // The first swap moves the first empty cell of the order, or position 0 on
@@ -222,27 +222,27 @@ TEST_F(Search, FirstSwapStartsAtTheFirstEmptyPosition) {
             for (int i = 1; i < 11; ++i) untouched = untouched && draws[i] != q && draws[i] != 0 && draws[i] != 5;
             if (untouched) break;
         }
-        ResetSearchOrder();
+        search.Reset();
         CSudokuSolver board;
         LoadBoard(board, kSolution);
-        board.BuildSearchOrder();
+        board.BuildSearchOrder(search);
         if (!full) {
             for (int p = 5; p < 81; p += 7) board.cells[p].value = 0;  // row-major: position 5 is the first empty
         }
         const int p = full ? 0 : 5;
         g_testSeconds = seconds;
-        board.ShuffleSearchOrder();
-        EXPECT_EQ(SearchOrder[q].col, p % 9) << full;
-        EXPECT_EQ(SearchOrder[q].row, p / 9) << full;
-        EXPECT_EQ(SearchOrder[p].col, q % 9) << full;
-        EXPECT_EQ(SearchOrder[p].row, q / 9) << full;
+        board.ShuffleSearchOrder(search);
+        EXPECT_EQ(search.SearchOrder[q].col, p % 9) << full;
+        EXPECT_EQ(search.SearchOrder[q].row, p / 9) << full;
+        EXPECT_EQ(search.SearchOrder[p].col, q % 9) << full;
+        EXPECT_EQ(search.SearchOrder[p].row, q / 9) << full;
     }
 }
 
 TEST_F(Search, WallClockReseedsWithoutATestClock) {
-    SetShuffleClock(nullptr);
+    search.shuffleClock = nullptr;
     const std::time_t before = std::time(nullptr);
-    const std::time_t now = ShuffleSeconds();
+    const std::time_t now = search.ShuffleSeconds();
     EXPECT_GE(now, before);
     EXPECT_LE(now, std::time(nullptr));
 }
