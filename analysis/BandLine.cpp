@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/AnalysisFrame.h"
-#include "analysis/HoughAccumulator.h"
+#include "analysis/TrigTables.h"
 #include "analysis/LineCoordinates.h"
 #include "analysis/Trig.h"
 

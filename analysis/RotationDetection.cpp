@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/AnalysisFrame.h"
-#include "analysis/HoughAccumulator.h"
+#include "analysis/TrigTables.h"
 #include "analysis/Trig.h"
 
 namespace {

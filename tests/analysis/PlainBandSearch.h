@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pipeline/FrameAnalyzer.h"
-#include "analysis/HoughAccumulator.h"
+#include "HoughAccumulator.h"
 #include "analysis/Trig.h"
 
 // Callers keep 180 - angle +- tolerance within 0..179, sin angle away from 0

@@ -12,7 +12,7 @@
 #include "AnalyzerBench.h"
 #include "FramePixels.h"
 #include "pipeline/FrameAnalyzer.h"
-#include "analysis/HoughAccumulator.h"
+#include "HoughAccumulator.h"
 
 namespace {
 

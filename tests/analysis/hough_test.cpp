@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "analysis/HoughAccumulator.h"
+#include "HoughAccumulator.h"
 #include "analysis/Trig.h"
 
 TEST(HoughAccumulator, SizesOfA320x240Frame) {

@@ -11,7 +11,7 @@
 
 #include "FramePixels.h"
 #include "pipeline/FrameAnalyzer.h"
-#include "analysis/HoughAccumulator.h"
+#include "HoughAccumulator.h"
 #include "analysis/Trig.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The Hough vote table of rotation detection and the band line search.
+// The full Hough vote table, as rotation detection and the band line search
+// were first written over it: the tests' oracle of their vote counts.
 // Lines in normal form rho = x cos theta + y sin theta, theta in whole degrees;
 // a line's row index is rho + rhoOffset.
 #pragma once
@@ -7,9 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// sin and cos of 0..179 degrees to six decimals; only Vote uses them.
-extern const float SinTable[180];
-extern const float CosTable[180];
+#include "analysis/Trig.h"
+#include "analysis/TrigTables.h"
 
 class HoughAccumulator {
 public:
@@ -59,3 +59,15 @@ public:
     int32_t angleFirst; // first stored angle: 0 for the full table
     int32_t angleCount; // stored angles per row: 180 for the full table
 };
+
+inline HoughAccumulator::HoughAccumulator(int32_t width, int32_t height)
+    : HoughAccumulator(width, height, 0, 179) {}
+
+inline HoughAccumulator::HoughAccumulator(int32_t width, int32_t height, int32_t angleFrom, int32_t angleTo)
+    : rows(HoughRows(width, height)), angles(180), rowMin(rows / 7), rowMax(rows - rows / 7), votes(nullptr),
+      rhoOffset(rows / 2), angleFirst(std::clamp(angleFrom, 0, 179)),
+      angleCount(std::max(std::min(angleTo, 179) - std::max(angleFrom, 0) + 1, 0)) {
+    votes = new int32_t[static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(angleCount) + 1]();
+}
+
+inline HoughAccumulator::~HoughAccumulator() { delete[] votes; }

@@ -1,12 +1,7 @@
-// The Hough vote table: its sine and cosine tables and its construction.
-#include "analysis/HoughAccumulator.h"
+// The sine and cosine tables of the rotation and band line votes.
+#include "analysis/TrigTables.h"
 
-#include <algorithm>
-#include <cstddef>
-
-#include "analysis/Trig.h"
-
-// Written to six decimals; Vote's truncated products depend on these exact values.
+// Written to six decimals; the votes' truncated products depend on these exact values.
 const float SinTable[180] = {
     0.000000f, 0.017452f, 0.034899f, 0.052336f, 0.069756f, 0.087156f,
     0.104528f, 0.121869f, 0.139173f, 0.156434f, 0.173648f, 0.190809f,
@@ -72,15 +67,3 @@ const float CosTable[180] = {
     -0.978148f, -0.981627f, -0.984808f, -0.987688f, -0.990268f, -0.992546f,
     -0.994522f, -0.996195f, -0.997564f, -0.998630f, -0.999391f, -0.999848f,
 };
-
-HoughAccumulator::HoughAccumulator(int32_t width, int32_t height)
-    : HoughAccumulator(width, height, 0, 179) {}
-
-HoughAccumulator::HoughAccumulator(int32_t width, int32_t height, int32_t angleFrom, int32_t angleTo)
-    : rows(HoughRows(width, height)), angles(180), rowMin(rows / 7), rowMax(rows - rows / 7), votes(nullptr),
-      rhoOffset(rows / 2), angleFirst(std::clamp(angleFrom, 0, 179)),
-      angleCount(std::max(std::min(angleTo, 179) - std::max(angleFrom, 0) + 1, 0)) {
-    votes = new int32_t[static_cast<size_t>(rows > 0 ? rows : 0) * static_cast<size_t>(angleCount) + 1]();
-}
-
-HoughAccumulator::~HoughAccumulator() { delete[] votes; }
