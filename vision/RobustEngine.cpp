@@ -79,7 +79,8 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     BoardClaim frameClaim, shown;
     bool read = false;
     if (st.network) {
-        const TurnReading reading = st.network->Read(frame, lattice);
+        TurnReading reading = st.network->Read(frame, lattice);
+        if (st.correctionKeeper.Apply(st.corrections, reading.cells, st.lastTurn)) st.votes.Reset();
         const VoteResult votes = st.votes.Add(std::span<const CellProbabilities>(reading.cells), found.followed);
         frameClaim = votes.frame;
         // until the frames of a page can agree, its answer is the frame's own
@@ -100,6 +101,7 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
         out.reason = shown.claimed ? "" : frameClaim.reason;
         out.givens = BoardText(said.givens, '.');
         if (shown.claimed) out.solution = BoardText(shown.solution, '0');
+        st.lastTurn = turn;
     }
 
     // stage 3: the diagnostic overlays

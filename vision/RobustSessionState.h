@@ -11,6 +11,7 @@
 #include "vision/DigitNetwork.h"
 #include "vision/GridTracker.h"
 #include "vision/Lattice.h"
+#include "vision/PageCorrections.h"
 
 namespace vision {
 
@@ -29,6 +30,8 @@ struct RobustSessionState {
     // belong to the tracked page: the engine takes them over its reading and
     // sets them all back to -1 once another page comes into view.
     std::array<int8_t, 81> corrections = MakeNoCorrections();
+    PageCorrections correctionKeeper;
+    int lastTurn = 0;  // the turn the last read frame was claimed or read at
 
     static std::array<int8_t, 81> MakeNoCorrections() {
         std::array<int8_t, 81> none;

@@ -35,6 +35,7 @@ public:
         return RunFramePipeline(frame_.View(), DisplayOptions{}, Engine::Robust, session_);
     }
     void ShowPuzzle(int index) { camera_.SetSettings({index, true}); }
+    PipelineSession& Session() { return session_; }
 
 private:
     DemoCamera camera_;
@@ -74,4 +75,39 @@ TEST(RobustDemoCamera, SolvesTheDemoPageAndFollowsASwitchOfPuzzle) {
         if (rightAt < 0 && out.solutionShown == second) rightAt = i;
     }
     EXPECT_GE(rightAt, 0) << "the new puzzle not solved within 10 frames of the switch";
+}
+
+// A correction made on the demo page is taken at once, stays with the page
+// while it moves, and goes when the next puzzle comes into view.
+TEST(RobustDemoCamera, ACorrectionStaysWithItsPageUntilAnotherPuzzleShows) {
+    const std::string givens = DemoPuzzles()[0].givens, second = SolutionOf(DemoPuzzles()[1].givens);
+    DemoRun demo;
+    FrameOutcome out;
+    for (int i = 0; i < 5 && out.solutionShown.empty(); ++i) out = demo.Next();
+    if (out.givensRead.empty()) GTEST_SKIP() << "the robust engine reads no digits at all yet";
+    ASSERT_FALSE(out.solutionShown.empty());
+
+    // the first given of a row set to another given of that row: a clash
+    int cell = -1, clash = 0;
+    for (int c = 0; c < 81 && cell < 0; ++c)
+        if (givens[c] >= '1' && givens[c] <= '9')
+            for (int d = c + 1; d < c / 9 * 9 + 9; ++d)
+                if (givens[d] >= '1' && givens[d] <= '9' && givens[d] != givens[c]) {
+                    cell = c, clash = givens[d] - '0';
+                    break;
+                }
+    ASSERT_GE(cell, 0);
+    demo.Session().corrections.Set(cell, clash);
+    for (int i = 0; i < 20; ++i) {
+        out = demo.Next();
+        EXPECT_EQ(out.givensRead[static_cast<size_t>(cell)], char('0' + clash)) << "frame " << i;
+        EXPECT_TRUE(out.solutionShown.empty()) << "frame " << i;
+    }
+    EXPECT_TRUE(demo.Session().corrections.Any());
+
+    demo.ShowPuzzle(1);
+    bool solved = false;
+    for (int i = 0; i < 10 && !solved; ++i) solved = demo.Next().solutionShown == second;
+    EXPECT_TRUE(solved) << "the next puzzle not solved within 10 frames";
+    EXPECT_FALSE(demo.Session().corrections.Any());
 }
