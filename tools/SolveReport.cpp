@@ -7,9 +7,28 @@
 
 namespace {
 
+// Length of the well-formed UTF-8 sequence at s[i], 0 when there is none.
+size_t Utf8Length(const std::string& s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) n = 3, lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4) n = 4, lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
+    else return 0;
+    if (i + n > s.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return n;
+}
+
+// A JSON string; bytes that are not UTF-8 (a name in another encoding)
+// become U+FFFD, so the line stays valid JSON.
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -17,9 +36,20 @@ std::string JsonString(const std::string& s) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
+        } else if (c >= 0x80) {
+            const size_t n = Utf8Length(s, i);
+            if (n == 0) {
+                out += "\\ufffd";
+                ++i;
+                continue;
+            }
+            out.append(s, i, n);
+            i += n;
+            continue;
         } else {
             out += static_cast<char>(c);
         }
+        ++i;
     }
     return out + "\"";
 }

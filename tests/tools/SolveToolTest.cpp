@@ -488,6 +488,7 @@ TEST_F(SolveTool, NamesThatAreNotUtf8OpenAndWrite) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
     EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
     EXPECT_NE(out.find("\"solved\":true"), std::string::npos) << out;
+    EXPECT_NE(out.find("caf\\ufffd.png\""), std::string::npos) << "JSON names it in UTF-8: " << out;
     struct stat st {};
     EXPECT_EQ(stat((folder + "/caf\xE9.png").c_str(), &st), 0) << "the picture keeps the name's bytes";
     EXPECT_EQ(stat((folder + "/caf\xE9-2.png").c_str(), &st), 0);
