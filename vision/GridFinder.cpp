@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include <opencv2/imgproc.hpp>
 
@@ -65,6 +67,59 @@ struct Threshold {
 constexpr Threshold kThresholds[] = {{0.12, 8}, {0.06, 4}, {0.25, 14}};
 constexpr int kMaxVerified = 6;
 
+// The grid rebuilt from its cells, for a grid whose outline runs into print
+// beside it (a title bar, a fold, the next column) so no contour outlines it
+// alone: the page between the lines falls into cell-sized, nearly full
+// components; grown across the lines they merge into the grid and nothing
+// else. Quads in reduced coordinates, largest first.
+std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double minSide) {
+    std::vector<std::pair<double, Quad>> quads;
+    cv::Mat paper = ink == 0, labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(paper, labels, stats, centroids, 4, CV_32S);
+    const double minCell = minSide / 9.0;
+    const double maxCell = std::max(ink.rows, ink.cols) / 9.0 * 1.3;
+    std::vector<uint8_t> keep(size_t(std::max(n, 1)), 0);
+    bool any = false;
+    for (int i = 1; i < n; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        // the page round the print touches the picture's edge; a cell does not
+        if (x == 0 || y == 0 || x + w == ink.cols || y + h == ink.rows) continue;
+        if (w < minCell || h < minCell || w > maxCell || h > maxCell) continue;
+        if (std::min(w, h) < 0.5 * std::max(w, h) || area < 0.55 * w * h) continue;
+        keep[size_t(i)] = 1;
+        any = true;
+    }
+    if (!any) return quads;
+    cv::Mat cells(ink.size(), CV_8U, cv::Scalar(0));
+    for (int y = 0; y < labels.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uint8_t* c = cells.ptr<uint8_t>(y);
+        for (int x = 0; x < labels.cols; ++x) c[x] = keep[size_t(l[x])] ? 255 : 0;
+    }
+    // across the cell and box lines of the reduced picture, a few pixels
+    cv::dilate(cells, cells, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(cells, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    for (const auto& contour : contours) {
+        const cv::Rect box = cv::boundingRect(contour);
+        if (box.width < minSide || box.height < minSide) continue;
+        const double area = cv::contourArea(contour);
+        if (std::optional<Quad> q = QuadOfContour(contour)) quads.emplace_back(area, *q);
+        // cells lost at a corner (print against it) cut the outline's corner
+        // off; the least rectangle round the others keeps the grid's extent
+        const cv::RotatedRect r = cv::minAreaRect(contour);
+        if (area < 0.6 * r.size.area() || std::min(r.size.width, r.size.height) < 0.7f * std::max(r.size.width, r.size.height))
+            continue;
+        cv::Point2f p[4];
+        r.points(p);
+        quads.emplace_back(area, Quad{p[0], p[1], p[2], p[3]});
+    }
+    std::sort(quads.begin(), quads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return quads;
+}
+
 }  // namespace
 
 bool LooksLikeSudoku(const LineEvidence& ev) {
@@ -113,10 +168,12 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     const int shortSide = std::min(grey.rows, grey.cols);
     const double minSide = std::max(14.0, 0.12 * shortSide);
 
-    cv::Mat ink;
+    cv::Mat inks[std::size(kThresholds)];
     std::vector<std::vector<cv::Point>> contours;
     std::vector<Quad> tried;
-    for (const Threshold& t : kThresholds) {
+    for (size_t ti = 0; ti < std::size(kThresholds); ++ti) {
+        const Threshold& t = kThresholds[ti];
+        cv::Mat& ink = inks[ti];
         const int block = std::max(3, int(t.blockFraction * shortSide) | 1);
         cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                               block, t.offset);
@@ -136,6 +193,20 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
         int verified = 0;
         for (const auto& [area, q] : quads) {
             // The quad named again: clang 14 cannot capture a structured binding.
+            if (std::any_of(tried.begin(), tried.end(), [&quad = q](const Quad& o) { return SameQuad(quad, o); }))
+                continue;
+            tried.push_back(q);
+            if (trace) trace->candidates.push_back(q);
+            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return l;
+            if (++verified >= kMaxVerified) break;
+        }
+    }
+    // only when no outline verified, so the usual search costs nothing more
+    for (const cv::Mat& ink : inks) {
+        int verified = 0;
+        for (const auto& [area, rq] : QuadsOfCells(ink, minSide)) {
+            Quad q;
+            for (int i = 0; i < 4; ++i) q[i] = reduced.ToPicture(rq[i]);
             if (std::any_of(tried.begin(), tried.end(), [&quad = q](const Quad& o) { return SameQuad(quad, o); }))
                 continue;
             tried.push_back(q);

@@ -24,7 +24,7 @@ struct Pose {
 // The page's grid lies at (pad + i * cell) on a square page of `page` pixels.
 constexpr int kCell = 40, kPad = 60, kPage = 2 * kPad + 9 * kCell;
 
-enum class Print { Sudoku, Blank, Text, Chessboard, Calendar, GraphPaper, SixBySix, Desk };
+enum class Print { Sudoku, SudokuUnderTitleBar, Blank, Text, Chessboard, Calendar, GraphPaper, SixBySix, Desk };
 
 inline void DrawSudoku(cv::Mat& page, std::mt19937& rng) {
     for (int i = 0; i <= 9; ++i) {
@@ -45,6 +45,15 @@ inline void DrawPrint(Print print, cv::Mat& page, std::mt19937& rng) {
     const int g0 = kPad, g1 = kPad + 9 * kCell;
     switch (print) {
         case Print::Sudoku: DrawSudoku(page, rng); break;
+        case Print::SudokuUnderTitleBar:
+            // a solid bar with the title in white, its lower edge on the grid's border,
+            // and a fold from the grid's side to the page's edge
+            DrawSudoku(page, rng);
+            cv::rectangle(page, {g0 - 2, g0 - 34}, {g1 + 2, g0}, cv::Scalar::all(25), cv::FILLED);
+            cv::putText(page, "SUDOKU 1234", {g0 + 10, g0 - 9}, cv::FONT_HERSHEY_SIMPLEX, 0.8,
+                        cv::Scalar::all(235), 2, cv::LINE_AA);
+            cv::line(page, {g1, g0 + 4 * kCell + 13}, {kPage, g0 + 4 * kCell + 25}, cv::Scalar::all(40), 3);
+            break;
         case Print::Blank: break;
         case Print::Text:
             for (int y = g0 + 20; y < g1; y += 28)

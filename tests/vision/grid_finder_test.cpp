@@ -46,6 +46,21 @@ TEST(FindLattice, PutsEveryCrossingOnTheDrawnOne) {
     }
 }
 
+// No contour outlines the grid alone: its border runs into a title bar and a fold.
+TEST(FindLattice, FindsTheGridMergedWithPrintBesideIt) {
+    const Pose poses[] = {{}, {1280, 720, 0.6, 5}};
+    for (const Pose& pose : poses) {
+        std::array<cv::Point2f, 100> truth;
+        const cv::Mat pic = gridscenes::Render(Print::SudokuUnderTitleBar, pose, 3, &truth);
+        const std::optional<vision::Lattice> l = vision::FindLattice(pic);
+        EXPECT_TRUE(l.has_value()) << "turn " << pose.turn;
+        if (!l) continue;
+        const double cell = cv::norm(truth[99] - truth[0]) / (9 * std::sqrt(2.0));
+        // the border under the bar shows only as the bar's edge
+        EXPECT_LE(WorstCrossingError(*l, truth), std::max(2.0, 0.15 * cell)) << "turn " << pose.turn;
+    }
+}
+
 TEST(FindLattice, TakesNothingElseForASudoku) {
     const Print prints[] = {Print::Blank, Print::Text,     Print::Chessboard, Print::Calendar,
                             Print::GraphPaper, Print::SixBySix, Print::Desk};
