@@ -3,6 +3,9 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
 .PHONY: all deps configure build test demo bench fuzz model model-deps clean
 
 all: build
