@@ -112,3 +112,15 @@ FuzzFrame MakeFuzzFrame(FuzzInput& in) {
     }
     return out;
 }
+
+int RunFuzzFrames(const uint8_t* data, size_t size, Engine engine) {
+    FuzzInput in(data, size);
+    FuzzFrame f = MakeFuzzFrame(in);
+    PipelineSession session;
+    const std::vector<uint8_t> original = f.bytes;
+    for (int i = 0; i < f.frames; ++i) {
+        std::copy(original.begin(), original.end(), f.bytes.begin());
+        RunFramePipeline(f.view, f.options, engine, session);
+    }
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "FuzzInput.h"
 #include "analysis/DisplayOptions.h"
 #include "frame/Frame.h"
+#include "pipeline/FramePipeline.h"
 
 struct FuzzFrame {
     std::vector<uint8_t> bytes;  // exactly view.byteCount bytes: any read past them is caught
@@ -19,3 +20,7 @@ struct FuzzFrame {
 };
 
 FuzzFrame MakeFuzzFrame(FuzzInput& in);
+
+// Runs the input's frame through `engine` its number of times, each on a
+// fresh copy, one session per input (so a finding replays alone).
+int RunFuzzFrames(const uint8_t* data, size_t size, Engine engine);
