@@ -25,14 +25,11 @@
 #include "app/ProgressDlg.h"
 #include "app/Resources.h"
 
-CCamlarkView* g_captureView = nullptr;
-
 namespace {
 const char* const kNotReady = "Capture device not ready or not found";
 }
 
 CCamlarkView::CCamlarkView(CCommandTable& commands, QWidget* parent) : QWidget(parent), commands_(commands) {
-    g_captureView = this;
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -43,7 +40,6 @@ CCamlarkView::CCamlarkView(CCommandTable& commands, QWidget* parent) : QWidget(p
 
 CCamlarkView::~CCamlarkView() {
     if (IsReady()) captureWnd.Disconnect();
-    if (g_captureView == this) g_captureView = nullptr;
 }
 
 bool CCamlarkView::IsReady() const {
@@ -147,8 +143,8 @@ void CCamlarkView::SetEngine(Engine chosen) {
 
 // --- frames ---
 
-int OnCaptureFrame(CaptureWindowHandle, VIDEOHDR* header) {
-    if (g_captureView) g_captureView->ProcessFrame(header);
+int CCamlarkView::OnCaptureFrame(CaptureWindowHandle, VIDEOHDR* header) {
+    ProcessFrame(header);
     return 1;
 }
 
@@ -165,28 +161,16 @@ double CCamlarkView::StopFrameTimer() {
 
 void CCamlarkView::ProcessFrame(VIDEOHDR* header) {
     StartFrameTimer();
+    FrameView frame;
     if (!processingDisabled && header && header->lpData) {
-        captureWnd.RefreshFormat();
-        if (captureWnd.format) {
-            int bits = captureWnd.format->bmiHeader.biBitCount;
-            if (bits == 24 || bits == 32) {
-                QSize size = captureWnd.GetFrameSize();
-                FrameView frame;
-                frame.data = header->lpData;
-                frame.width = size.width();
-                frame.height = size.height();
-                frame.bitsPerPixel = bits;
-                // The pipeline leaves a frame alone that holds fewer bytes
-                // than its format promises.
-                frame.byteCount = header->dwBytesUsed;
-                // The camera's own pixels are kept: a correction on the paused
-                // picture runs them through the pipeline again.
-                rawFrame_.assign(header->lpData, header->lpData + std::min(header->dwBytesUsed, header->dwBufferLength));
-                lastOutcome_ = RunFramePipeline(frame, displayOptions, engine, session);
-                hasOutcome_ = true;
-                lastHeader_ = header;
-                shownFrame_.assign(header->lpData, header->lpData + rawFrame_.size());
-            }
+        if (captureWnd.DeliveredFrame(header, frame) && (frame.bitsPerPixel == 24 || frame.bitsPerPixel == 32)) {
+            // The camera's own pixels are kept: a correction on the paused
+            // picture runs them through the pipeline again.
+            rawFrame_.assign(frame.data, frame.data + frame.byteCount);
+            lastOutcome_ = RunFramePipeline(frame, displayOptions, engine, session);
+            hasOutcome_ = true;
+            lastHeader_ = header;
+            shownFrame_.assign(frame.data, frame.data + frame.byteCount);
         }
     } else {
         hasOutcome_ = false;
@@ -261,7 +245,8 @@ bool CCamlarkView::ConnectAndPreview(int index) {
     captureWnd.SetPreviewRate(100);
     captureWnd.GetDeviceSummary(&g_deviceSummary);
     captureWnd.SetPreview(true);
-    captureWnd.SetFrameCallback(OnCaptureFrame);
+    captureWnd.SetFrameCallback(
+        [this](CaptureWindowHandle window, VIDEOHDR* header) { return OnCaptureFrame(window, header); });
     if (deviceTimer_ == 0) deviceTimer_ = startTimer(kDeviceCheckMs);
     return true;
 }
@@ -360,7 +345,7 @@ void CCamlarkView::CorrectSelectedCell(int digit) {
 
 void CCamlarkView::ReprocessPausedFrame() {
     VIDEOHDR* header = lastHeader_;
-    if (!IsPaused() || !header || header != g_lastFrameHeader || !header->lpData || rawFrame_.empty() ||
+    if (!IsPaused() || !header || header != captureWnd.lastFrameHeader || !header->lpData || rawFrame_.empty() ||
         rawFrame_.size() > header->dwBufferLength || !captureWnd.format)
         return;
     std::memcpy(header->lpData, rawFrame_.data(), rawFrame_.size());
@@ -382,7 +367,7 @@ void CCamlarkView::ReprocessPausedFrame() {
 
 void CCamlarkView::ShowPausedFrame() {
     VIDEOHDR* header = lastHeader_;
-    if (!header || header != g_lastFrameHeader || !header->lpData || shownFrame_.empty() ||
+    if (!header || header != captureWnd.lastFrameHeader || !header->lpData || shownFrame_.empty() ||
         shownFrame_.size() > header->dwBufferLength || !captureWnd.format)
         return;
     std::memcpy(header->lpData, shownFrame_.data(), shownFrame_.size());

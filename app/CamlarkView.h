@@ -22,6 +22,8 @@ public:
     explicit CCamlarkView(CCommandTable& commands, QWidget* parent = nullptr);
     ~CCamlarkView() override;
 
+    // The frame callback the view hands its capture window at start-up.
+    int OnCaptureFrame(CaptureWindowHandle window, VIDEOHDR* header);
     // One frame through the pipeline, timed, the time reported to the main frame.
     void ProcessFrame(VIDEOHDR* header);
     void StartFrameTimer();
@@ -167,11 +169,6 @@ private:
     QString frameProblem_;  // frames arrive but are dropped: why
 };
 
-// The one view; the frame callback reaches it through this pointer.
-extern CCamlarkView* g_captureView;
-
-// The frame callback installed at start-up.
-int OnCaptureFrame(CaptureWindowHandle window, VIDEOHDR* header);
 // The progress callback of the driver test at start-up.
 void ReportStartupProgress(const char* text, int position);
 

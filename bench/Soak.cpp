@@ -29,23 +29,16 @@ struct SoakRun {
     PipelineSession session;  // as the view keeps one for its whole life
     long frames = 0;
     long solved = 0;
-};
-SoakRun* g_soak = nullptr;
 
-int OnSoakFrame(CaptureWindowHandle, VIDEOHDR* header) {
-    if (!g_soak || !header || !g_soak->capture->RefreshFormat() || !g_soak->capture->format) return 1;
-    const BITMAPINFOHEADER& h = g_soak->capture->format->bmiHeader;
-    FrameView frame;
-    frame.data = header->lpData;
-    frame.width = h.biWidth;
-    frame.height = h.biHeight;
-    frame.bitsPerPixel = h.biBitCount;
-    frame.byteCount = std::min(header->dwBytesUsed, header->dwBufferLength);
-    DisplayOptions options;
-    g_soak->solved += RunFramePipeline(frame, options, g_soak->engine, g_soak->session).solved;
-    ++g_soak->frames;
-    return 1;
-}
+    int OnSoakFrame(VIDEOHDR* header) {
+        FrameView frame;
+        if (!capture->DeliveredFrame(header, frame)) return 1;
+        DisplayOptions options;
+        solved += RunFramePipeline(frame, options, engine, session).solved;
+        ++frames;
+        return 1;
+    }
+};
 
 }  // namespace
 
@@ -72,8 +65,7 @@ int RunSoak(long frames, Engine engine) {
             !capture.ConnectDriver(-1)) {
             std::printf("soak: the demo camera did not connect\n");
         } else {
-            g_soak = &run;
-            capture.SetFrameCallback(OnSoakFrame);
+            capture.SetFrameCallback([&run](CaptureWindowHandle, VIDEOHDR* header) { return run.OnSoakFrame(header); });
             const auto start = std::chrono::steady_clock::now();
             for (long i = 1; i <= frames; ++i) {
                 ticks->PreviewTick(capture.windowHandle);
@@ -87,7 +79,6 @@ int RunSoak(long frames, Engine engine) {
                 }
             }
             capture.SetFrameCallback(nullptr);
-            g_soak = nullptr;
             const long endKb = ResidentKb();
             std::printf("soak: resident memory at the end: %ld kB (%+ld kB since the start, %+ld kB since the first "
                         "tenth)\n",

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "capture/BusyCursor.h"
 #include "capture/CaptureClock.h"
@@ -32,7 +33,6 @@ CAviCap::CAviCap() {
 CAviCap::~CAviCap() {
     if (windowHandle == kNoCaptureWindow) return;
     Disconnect();
-    g_lastFrameHeader = nullptr;  // it belonged to this window's connection
     Facility().DestroyCaptureWindow(windowHandle);
     windowHandle = kNoCaptureWindow;
 }
@@ -82,7 +82,7 @@ int CAviCap::ConnectDriver(int index) {
     const bool hidden = !isHidden();
     if (hidden) hide();
     SearchBuffers();
-    if (IsLiveWindow()) Facility().SetCallbackFrame(windowHandle, SkippingFrameCallback);
+    if (IsLiveWindow()) Facility().SetCallbackFrame(windowHandle, SkippingFrameCallback, this);
 
     captureParms.dwRequestMicroSecPerFrame = 20000;  // 50 frames per second
     captureParms.fYield = 1;
@@ -97,8 +97,8 @@ int CAviCap::ConnectDriver(int index) {
 bool CAviCap::Disconnect() {
     if (!HasDriver()) return false;
     if (IsLiveWindow()) {
-        Facility().SetCallbackFrame(windowHandle, nullptr);
-        Facility().SetCallbackVideoStream(windowHandle, nullptr);
+        Facility().SetCallbackFrame(windowHandle, nullptr, nullptr);
+        Facility().SetCallbackVideoStream(windowHandle, nullptr, nullptr);
         if (Facility().DriverDisconnect(windowHandle)) driverIndex = -1;
     }
     format.reset();
@@ -122,7 +122,24 @@ bool CAviCap::SetPreviewRate(int ms) {
 
 bool CAviCap::SetFrameCallback(FrameCallback callback) {
     if (!HasDriver()) return false;
-    g_frameCallback = callback;
+    frameCallback = std::move(callback);
+    return true;
+}
+
+bool CAviCap::DeliveredFrame(const VIDEOHDR* header, FrameView& frame) {
+    if (!header || !header->lpData) return false;
+    // A failed read keeps the format there was; only a lost one ends here.
+    RefreshFormat();
+    if (!format) return false;
+    const QSize size = GetFrameSize();
+    frame = FrameView{};
+    frame.data = header->lpData;
+    frame.width = size.width();
+    frame.height = size.height();
+    frame.bitsPerPixel = format->bmiHeader.biBitCount;
+    // A frame taken before a format change may hold fewer bytes than the
+    // format now needs: the pipeline leaves such a frame alone.
+    frame.byteCount = std::min(header->dwBytesUsed, header->dwBufferLength);
     return true;
 }
 
@@ -313,7 +330,7 @@ void CAviCap::paintEvent(QPaintEvent* /*event*/) {
     }
     // Zoomed: stretch the newest frame into the window, unless it holds
     // fewer bytes than the current format needs (the format changed since).
-    const VIDEOHDR* frame = g_lastFrameHeader;
+    const VIDEOHDR* frame = lastFrameHeader;
     if (!frame || h.biCompression != 0) return;
     if (smoothStretch) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const size_t available = std::min(frame->dwBytesUsed, frame->dwBufferLength);

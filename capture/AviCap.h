@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/CaptureTypes.h"
+#include "frame/Frame.h"
 
 // What GetDeviceSummary reports of the connected device.
 struct CaptureDeviceSummary {
@@ -26,20 +27,9 @@ struct CaptureDeviceSummary {
     int32_t hasDisplayDialog;
 };
 
-// Process-wide capture state shared by the frame callbacks (one capture
-// window per process).
-extern FrameCallback g_frameCallback;
-extern VIDEOHDR* g_lastFrameHeader;
-extern uint32_t g_grabStartTime;
-extern uint32_t g_grabLatencyMs;
-extern int g_forwardedFrames;
-extern int g_framesToSkip;
+// The application's one device summary: filled at start-up and by the
+// driver report, read by the menu's update handlers.
 extern CaptureDeviceSummary g_deviceSummary;
-
-// The capture callbacks; each records the frame header and returns 1.
-int SkippingFrameCallback(CaptureWindowHandle window, VIDEOHDR* header);
-int ForwardingFrameCallback(CaptureWindowHandle window, VIDEOHDR* header);
-int TimingFrameCallback(CaptureWindowHandle window, VIDEOHDR* header);
 
 // Bit-depth flags of supportedBitsMask.
 constexpr int kBits1 = 0x01, kBits4 = 0x02, kBits8 = 0x04, kBits16 = 0x08, kBits24 = 0x10, kBits32 = 0x20;
@@ -63,6 +53,8 @@ public:
     bool Disconnect();
     bool SetPreview(bool on);
     bool SetPreviewRate(int ms);
+    // The owner's frame handler: every preview frame is handed to it before
+    // it is shown. Empty: frames are only shown.
     bool SetFrameCallback(FrameCallback callback);
     bool GetDeviceSummary(CaptureDeviceSummary* summary);
     int RefreshFormat();
@@ -93,6 +85,17 @@ public:
     bool ShowSourceDialog();
     bool ShowDisplayDialog();
 
+    // The frame a callback was handed, described by the format read afresh
+    // (the geometry is the window's, never the header's): false when there
+    // is no frame or no format.
+    bool DeliveredFrame(const VIDEOHDR* header, FrameView& frame);
+
+    // The capture callbacks the facility calls with this window as context;
+    // each records the frame header and returns 1.
+    static int SkippingFrameCallback(void* capture, CaptureWindowHandle window, VIDEOHDR* header);
+    static int ForwardingFrameCallback(void* capture, CaptureWindowHandle window, VIDEOHDR* header);
+    static int TimingFrameCallback(void* capture, CaptureWindowHandle window, VIDEOHDR* header);
+
     // True while the facility still knows the window.
     bool IsLiveWindow() const;
     // Why the connected driver is dropping frames now; "" when it is not.
@@ -118,6 +121,21 @@ public:
     ProgressCallback progressCallback;
     // The facility's handle of the window; kNoCaptureWindow before Create.
     CaptureWindowHandle windowHandle = kNoCaptureWindow;
+
+    // --- what the capture callbacks share ---
+    // Receives the frames; set by SetFrameCallback.
+    FrameCallback frameCallback;
+    // The newest frame seen by any capture callback; the paint handler draws
+    // it when the window is stretched. Valid while the driver is connected.
+    VIDEOHDR* lastFrameHeader = nullptr;
+    // The buffer search's grabs: when the last one started, and how long its
+    // frame took to arrive.
+    uint32_t grabStartTime = 0;
+    uint32_t grabLatencyMs = 0;
+    // Frames counted by SkippingFrameCallback while a frame callback is set,
+    // and how many of the first it does not forward.
+    int forwardedFrames = 0;
+    int framesToSkip = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,31 +1,29 @@
-// The process-wide capture state and the three capture callbacks.
+// The three capture callbacks: the facility calls them with the capture
+// window that installed them.
 #include "capture/AviCap.h"
 #include "capture/CaptureClock.h"
 
-FrameCallback g_frameCallback = nullptr;
-VIDEOHDR* g_lastFrameHeader = nullptr;
-uint32_t g_grabStartTime = 0;
-uint32_t g_grabLatencyMs = 0;
-int g_forwardedFrames = 0;
-int g_framesToSkip = 0;
 CaptureDeviceSummary g_deviceSummary{};
 
-int SkippingFrameCallback(CaptureWindowHandle window, VIDEOHDR* header) {
-    g_lastFrameHeader = header;
-    if (!g_frameCallback) return 1;
-    const int n = g_forwardedFrames++;
-    if (n >= g_framesToSkip) g_frameCallback(window, header);
+int CAviCap::SkippingFrameCallback(void* capture, CaptureWindowHandle window, VIDEOHDR* header) {
+    CAviCap& cap = *static_cast<CAviCap*>(capture);
+    cap.lastFrameHeader = header;
+    if (!cap.frameCallback) return 1;
+    const int n = cap.forwardedFrames++;
+    if (n >= cap.framesToSkip) cap.frameCallback(window, header);
     return 1;
 }
 
-int ForwardingFrameCallback(CaptureWindowHandle window, VIDEOHDR* header) {
-    g_lastFrameHeader = header;
-    if (g_frameCallback) g_frameCallback(window, header);
+int CAviCap::ForwardingFrameCallback(void* capture, CaptureWindowHandle window, VIDEOHDR* header) {
+    CAviCap& cap = *static_cast<CAviCap*>(capture);
+    cap.lastFrameHeader = header;
+    if (cap.frameCallback) cap.frameCallback(window, header);
     return 1;
 }
 
-int TimingFrameCallback(CaptureWindowHandle /*window*/, VIDEOHDR* header) {
-    g_lastFrameHeader = header;
-    g_grabLatencyMs = timeGetTime() - g_grabStartTime;
+int CAviCap::TimingFrameCallback(void* capture, CaptureWindowHandle /*window*/, VIDEOHDR* header) {
+    CAviCap& cap = *static_cast<CAviCap*>(capture);
+    cap.lastFrameHeader = header;
+    cap.grabLatencyMs = timeGetTime() - cap.grabStartTime;
     return 1;
 }

@@ -53,9 +53,10 @@ public:
 
     virtual int SetPreview(CaptureWindowHandle window, int on) = 0;
     virtual int SetPreviewRate(CaptureWindowHandle window, int milliseconds) = 0;
-    // The callbacks need a live window only; null removes them.
-    virtual int SetCallbackFrame(CaptureWindowHandle window, FrameCallback callback) = 0;
-    virtual int SetCallbackVideoStream(CaptureWindowHandle window, FrameCallback callback) = 0;
+    // The callbacks need a live window only; null removes them. Each is
+    // called with its `context`.
+    virtual int SetCallbackFrame(CaptureWindowHandle window, CaptureCallback callback, void* context) = 0;
+    virtual int SetCallbackVideoStream(CaptureWindowHandle window, CaptureCallback callback, void* context) = 0;
     // Grabs one frame; the frame callback has run when this answers nonzero.
     virtual int GrabFrame(CaptureWindowHandle window) = 0;
 

@@ -114,8 +114,13 @@ static_assert(sizeof(CAPTUREPARMS) == 96);
 using CaptureWindowHandle = uintptr_t;
 constexpr CaptureWindowHandle kNoCaptureWindow = 0;
 
-// Receives frames: (capture window, frame header); returns nonzero.
-using FrameCallback = int (*)(CaptureWindowHandle window, VIDEOHDR* header);
+// What the capture window hands each preview frame to (its owner's frame
+// handler): (capture window, frame header); returns nonzero. Empty: none.
+using FrameCallback = std::function<int(CaptureWindowHandle window, VIDEOHDR* header)>;
+
+// What the facility calls for each frame of a window: the `context` given
+// with it (the capture window that installed it), the window, the header.
+using CaptureCallback = int (*)(void* context, CaptureWindowHandle window, VIDEOHDR* header);
 
 // Receives progress of the format searches: (status text, position).
 // Positions run 0 to 100; the buffer search sends up to 150.

@@ -48,8 +48,8 @@ struct DriverFacility::Window {
     std::unique_ptr<QTimer, TimerDeleter> timer;
     bool preview = false;
     int previewRate = 66;
-    FrameCallback frameCallback = nullptr;
-    FrameCallback streamCallback = nullptr;
+    CaptureCallback frameCallback = nullptr;
+    void* frameContext = nullptr;
     CAPTUREPARMS parms{};
 
     // The connection: driver index (-1 none), whether the driver vanished,
@@ -283,18 +283,18 @@ int DriverFacility::SetPreviewRate(CaptureWindowHandle window, int milliseconds)
     return 1;
 }
 
-int DriverFacility::SetCallbackFrame(CaptureWindowHandle window, FrameCallback callback) {
+int DriverFacility::SetCallbackFrame(CaptureWindowHandle window, CaptureCallback callback, void* context) {
     Window* w = Find(window);
     if (!w) return 0;
     w->frameCallback = callback;
+    w->frameContext = callback ? context : nullptr;
     return 1;
 }
 
-int DriverFacility::SetCallbackVideoStream(CaptureWindowHandle window, FrameCallback callback) {
-    Window* w = Find(window);
-    if (!w) return 0;
-    w->streamCallback = callback;  // kept only: no streaming capture is ever started
-    return 1;
+int DriverFacility::SetCallbackVideoStream(CaptureWindowHandle window, CaptureCallback /*callback*/,
+                                           void* /*context*/) {
+    // No streaming capture is ever started: there is nothing to call it for.
+    return Find(window) ? 1 : 0;
 }
 
 void DriverFacility::UpdatePreviewTimer(Window& w) {
@@ -353,7 +353,7 @@ bool DriverFacility::TakeFrame(Window& w) {
 void DriverFacility::PreviewTick(CaptureWindowHandle window) {
     Window* w = Live(window);
     if (!w || !TakeFrame(*w)) return;
-    if (w->frameCallback) w->frameCallback(window, &w->header);
+    if (w->frameCallback) w->frameCallback(w->frameContext, window, &w->header);
     // The callback may have disconnected or destroyed the window.
     w = Find(window);
     if (w && w->widget) w->widget->update();
@@ -367,7 +367,7 @@ int DriverFacility::GrabFrame(CaptureWindowHandle window) {
         if (w->gone || timeGetTime() - start >= kGrabTimeoutMs) return 0;
         SleepMs(kGrabPollMs);
     }
-    if (w->frameCallback) w->frameCallback(window, &w->header);
+    if (w->frameCallback) w->frameCallback(w->frameContext, window, &w->header);
     w = Find(window);
     if (w && w->widget) w->widget->update();
     return 1;

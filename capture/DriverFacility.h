@@ -27,8 +27,8 @@ public:
     int SetVideoFormat(CaptureWindowHandle window, uint16_t size, const BITMAPINFO* format) override;
     int SetPreview(CaptureWindowHandle window, int on) override;
     int SetPreviewRate(CaptureWindowHandle window, int milliseconds) override;
-    int SetCallbackFrame(CaptureWindowHandle window, FrameCallback callback) override;
-    int SetCallbackVideoStream(CaptureWindowHandle window, FrameCallback callback) override;
+    int SetCallbackFrame(CaptureWindowHandle window, CaptureCallback callback, void* context) override;
+    int SetCallbackVideoStream(CaptureWindowHandle window, CaptureCallback callback, void* context) override;
     int GrabFrame(CaptureWindowHandle window) override;
     int DlgVideoFormat(CaptureWindowHandle window) override;
     int DlgVideoSource(CaptureWindowHandle window) override;

@@ -178,7 +178,7 @@ bool CAviCap::GetSupportedFrameSize(int index, int& width, int& height) {
 int CAviCap::SearchBuffers() {
     const int savedPaint = paintEnabled;
     Progress(kBuffersText, 0);
-    if (!IsLiveWindow() || !Facility().SetCallbackFrame(windowHandle, TimingFrameCallback)) {
+    if (!IsLiveWindow() || !Facility().SetCallbackFrame(windowHandle, TimingFrameCallback, this)) {
         bufferCount = 0;
         return 0;
     }
@@ -188,14 +188,14 @@ int CAviCap::SearchBuffers() {
     // A grab answered within 20 ms took a frame that was already waiting;
     // stop at the first that had to wait.
     for (int k = 1; k <= 10; ++k) {
-        g_grabStartTime = timeGetTime();
+        grabStartTime = timeGetTime();
         if (IsLiveWindow()) Facility().GrabFrame(windowHandle);
         Progress(kBuffersText, 50 + 10 * k);
-        if (g_grabLatencyMs >= kFastGrabMs) break;
+        if (grabLatencyMs >= kFastGrabMs) break;
     }
-    if (IsLiveWindow()) Facility().SetCallbackFrame(windowHandle, ForwardingFrameCallback);
+    if (IsLiveWindow()) Facility().SetCallbackFrame(windowHandle, ForwardingFrameCallback, this);
     bufferCount = 0;
-    g_framesToSkip = 0;
+    framesToSkip = 0;
     Progress(kBuffersText, 100);
     paintEnabled = savedPaint;
     return bufferCount;

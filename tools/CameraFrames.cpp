@@ -21,34 +21,24 @@ constexpr int kNoFrameTimeoutMs = 5000;
 // How often the wait looks at the camera (gone?) and the clock between frames.
 constexpr int kCheckIntervalMs = 100;
 
-// The frame callback is a plain function: its state lives here for the
-// duration of one run.
+// What one run has taken so far.
 struct CameraRun {
     CAviCap* capture = nullptr;
     const std::function<void(const FrameView&)>* onFrame = nullptr;
     int wanted = 0;
     int taken = 0;
     QEventLoop* loop = nullptr;
-};
-CameraRun* g_run = nullptr;
 
-int OnCameraFrame(CaptureWindowHandle, VIDEOHDR* header) {
-    if (!g_run || !header || g_run->taken >= g_run->wanted) return 1;
-    CAviCap& capture = *g_run->capture;
-    // As the view does for every frame: the format is read afresh.
-    if (!capture.RefreshFormat() || !capture.format) return 1;
-    const BITMAPINFOHEADER& h = capture.format->bmiHeader;
-    FrameView frame;
-    frame.data = header->lpData;
-    frame.width = h.biWidth;
-    frame.height = h.biHeight;
-    frame.bitsPerPixel = h.biBitCount;
-    frame.byteCount = std::min(header->dwBytesUsed, header->dwBufferLength);
-    ++g_run->taken;
-    (*g_run->onFrame)(frame);
-    if (g_run->taken >= g_run->wanted && g_run->loop) g_run->loop->quit();
-    return 1;
-}
+    int OnCameraFrame(VIDEOHDR* header) {
+        FrameView frame;
+        // As the view does for every frame: the format is read afresh.
+        if (taken >= wanted || !capture->DeliveredFrame(header, frame)) return 1;
+        ++taken;
+        (*onFrame)(frame);
+        if (taken >= wanted && loop) loop->quit();
+        return 1;
+    }
+};
 
 }  // namespace
 
@@ -89,10 +79,9 @@ bool RunCameraFrames(const std::string& source, int frames, const std::function<
             const std::string reason = CaptureDriverError(*first);
             error = reason.empty() ? "cannot connect to " + name : reason;
         } else {
-            g_run = &run;
             capture.SetPreviewRate(100);
             capture.SetPreview(true);
-            capture.SetFrameCallback(OnCameraFrame);
+            capture.SetFrameCallback([&run](CaptureWindowHandle, VIDEOHDR* header) { return run.OnCameraFrame(header); });
             // The loop sleeps until the preview timer or the check wakes it:
             // waiting is blocking, not asking for events again and again.
             QEventLoop loop;
@@ -115,7 +104,6 @@ bool RunCameraFrames(const std::string& source, int frames, const std::function<
             run.loop = nullptr;
             capture.SetFrameCallback(nullptr);
             capture.SetPreview(false);
-            g_run = nullptr;
             if (run.taken >= frames) {
                 ok = true;
             } else {

@@ -39,7 +39,7 @@ TEST_F(PaintTiming, PrintsFrameAndPaintTimes) {
     std::vector<double> viewMs, pipelineMs;
     for (int i = 0; i < 60; ++i) {
         Tick(1);
-        std::vector<uint8_t> a(g_lastFrameHeader->lpData, g_lastFrameHeader->lpData + g_lastFrameHeader->dwBytesUsed);
+        std::vector<uint8_t> a(view->captureWnd.lastFrameHeader->lpData, view->captureWnd.lastFrameHeader->lpData + view->captureWnd.lastFrameHeader->dwBytesUsed);
         std::vector<uint8_t> b = a;
         VIDEOHDR header;
         header.lpData = a.data();

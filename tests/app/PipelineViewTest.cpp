@@ -66,10 +66,10 @@ TEST_F(PipelineView, HeaderWithTooFewBytesIsLeftAlone) {
     ASSERT_TRUE(commands.Execute(res::kDisableProcessing));
     Tick(1);
     ASSERT_TRUE(commands.Execute(res::kDisableProcessing));
-    ASSERT_NE(g_lastFrameHeader, nullptr);
+    ASSERT_NE(view->captureWnd.lastFrameHeader, nullptr);
     // A copy of an untouched frame, processed by hand.
-    const std::vector<uint8_t> before(g_lastFrameHeader->lpData,
-                                      g_lastFrameHeader->lpData + g_lastFrameHeader->dwBytesUsed);
+    const std::vector<uint8_t> before(view->captureWnd.lastFrameHeader->lpData,
+                                      view->captureWnd.lastFrameHeader->lpData + view->captureWnd.lastFrameHeader->dwBytesUsed);
     std::vector<uint8_t> copy = before;
     VIDEOHDR header;
     header.lpData = copy.data();

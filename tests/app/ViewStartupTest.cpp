@@ -45,7 +45,12 @@ TEST_F(ViewStartup, TimerShowsProgressAndEndsConnectedAndPreviewing) {
     EXPECT_EQ(view->captureWnd.previewOn, 1);
     EXPECT_TRUE(drivers.facility->PreviewRunning(view->captureWnd.windowHandle));
     EXPECT_EQ(drivers.facility->PreviewInterval(view->captureWnd.windowHandle), 100);
-    EXPECT_EQ(g_frameCallback, &OnCaptureFrame);
+    // The view handed its capture window its own frame handler: a preview
+    // frame goes through the view's pipeline.
+    ASSERT_TRUE(view->captureWnd.frameCallback);
+    EXPECT_EQ(view->ActivityText(), "");
+    Tick(1);
+    EXPECT_EQ(view->ActivityText(), "No puzzle in view");
     // Auto-sized to the frame and centred in the view.
     EXPECT_EQ(view->captureWnd.size(), QSize(640, 480));
     EXPECT_EQ(view->captureWnd.pos(), QPoint((view->width() - 640) / 2, (view->height() - 480) / 2));
@@ -168,7 +173,7 @@ TEST_F(ViewStartup, VanishedCameraKeepsLastPictureAndSaysNoDevice) {
     Start();
     view->processingDisabled = 1;
     Tick(2);
-    ASSERT_NE(g_lastFrameHeader, nullptr);
+    ASSERT_NE(view->captureWnd.lastFrameHeader, nullptr);
 
     drivers[0].Vanish();
     Tick(3);

@@ -33,6 +33,7 @@ public:
         sizes.clear();
         setFormatSizes.clear();
         frameCallbacks.clear();
+        frameContexts.clear();
     }
     int Count(const std::string& request) const { return static_cast<int>(std::count(log.begin(), log.end(), request)); }
 
@@ -90,12 +91,13 @@ public:
     int SetPreviewRate(CaptureWindowHandle w, int ms) override {
         return Pass("SetPreviewRate", [&] { return inner_->SetPreviewRate(w, ms); });
     }
-    int SetCallbackFrame(CaptureWindowHandle w, FrameCallback callback) override {
+    int SetCallbackFrame(CaptureWindowHandle w, CaptureCallback callback, void* context) override {
         frameCallbacks.push_back(callback);
-        return Pass("SetCallbackFrame", [&] { return inner_->SetCallbackFrame(w, callback); });
+        frameContexts.push_back(context);
+        return Pass("SetCallbackFrame", [&] { return inner_->SetCallbackFrame(w, callback, context); });
     }
-    int SetCallbackVideoStream(CaptureWindowHandle w, FrameCallback callback) override {
-        return Pass("SetCallbackVideoStream", [&] { return inner_->SetCallbackVideoStream(w, callback); });
+    int SetCallbackVideoStream(CaptureWindowHandle w, CaptureCallback callback, void* context) override {
+        return Pass("SetCallbackVideoStream", [&] { return inner_->SetCallbackVideoStream(w, callback, context); });
     }
     int GrabFrame(CaptureWindowHandle w) override { return Pass("GrabFrame", [&] { return inner_->GrabFrame(w); }); }
     int DlgVideoFormat(CaptureWindowHandle w) override {
@@ -117,7 +119,8 @@ public:
     std::vector<int> connectIndexes;
     std::vector<uint32_t> sizes;
     std::vector<uint16_t> setFormatSizes;
-    std::vector<FrameCallback> frameCallbacks;
+    std::vector<CaptureCallback> frameCallbacks;
+    std::vector<void*> frameContexts;
     CAPTUREPARMS lastSequenceSetup{};
 
 private:
@@ -140,12 +143,6 @@ protected:
     }
 
     static void ResetCaptureState() {
-        g_frameCallback = nullptr;
-        g_lastFrameHeader = nullptr;
-        g_grabStartTime = 0;
-        g_grabLatencyMs = 0;
-        g_forwardedFrames = 0;
-        g_framesToSkip = 0;
         g_deviceSummary = CaptureDeviceSummary{};
     }
 

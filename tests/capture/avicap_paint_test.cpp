@@ -25,8 +25,6 @@ void PaintHalves(uint8_t* data, const CaptureFormat& f, int) {
 
 uint32_t At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
-int g_frames = 0;
-int CountingCallback(CaptureWindowHandle, VIDEOHDR*) { return ++g_frames; }
 }  // namespace
 
 class CapturePaintTest : public CaptureTest {
@@ -54,7 +52,7 @@ TEST_F(CapturePaintTest, AtFrameSizeTheFacilityShowsTheFrameUpright) {
         ConnectHalves(640, 480, bits);
         ASSERT_EQ(cap->size(), QSize(640, 480));
         facility->PreviewTick(cap->windowHandle);
-        g_lastFrameHeader = nullptr;  // the window's own stretch would draw nothing
+        cap->lastFrameHeader = nullptr;  // the window's own stretch would draw nothing
         const QImage shown = Render();
         EXPECT_EQ(recorder->Count("PaintCaptureWindow"), 1);
         ExpectUpright(shown);
@@ -64,7 +62,7 @@ TEST_F(CapturePaintTest, AtFrameSizeTheFacilityShowsTheFrameUpright) {
 TEST_F(CapturePaintTest, ZoomedWindowStretchesTheLastFrame) {
     ConnectHalves(640, 480, 24);
     facility->PreviewTick(cap->windowHandle);
-    ASSERT_NE(g_lastFrameHeader, nullptr);
+    ASSERT_NE(cap->lastFrameHeader, nullptr);
     cap->autoSize = 0;
     cap->resize(448, 336);
     const QImage shown = Render();
@@ -82,7 +80,7 @@ TEST_F(CapturePaintTest, NothingIsDrawnWithoutFrameFormatDriverOrPermission) {
     Driver().frameReady = false;  // even the buffer search gets no frame
     CreateWindow(800, 600);
     ASSERT_NE(cap->ConnectDriver(-1), 0);
-    ASSERT_EQ(g_lastFrameHeader, nullptr);
+    ASSERT_EQ(cap->lastFrameHeader, nullptr);
     cap->autoSize = 0;
     cap->resize(448, 336);
     EXPECT_TRUE(Untouched(Render()));  // zoomed, no frame yet
@@ -113,7 +111,7 @@ TEST_F(CapturePaintTest, ShortFrameBufferAfterAFormatChangeDrawsNothing) {
 
     ASSERT_TRUE(cap->SetFrameSize(640, 480));
     ASSERT_EQ(cap->size(), QSize(200, 150));
-    ASSERT_LT(g_lastFrameHeader->dwBytesUsed, 640u * 480u * 3u);
+    ASSERT_LT(cap->lastFrameHeader->dwBytesUsed, 640u * 480u * 3u);
     EXPECT_TRUE(Untouched(Render()));
 
     facility->PreviewTick(cap->windowHandle);  // a frame of the new size
@@ -125,17 +123,17 @@ TEST_F(CapturePaintTest, UnpluggedWhilePreviewingKeepsTheLastFrame) {
     Driver().fillColour = kGrey;
     CreateWindow(800, 600);
     ASSERT_NE(cap->ConnectDriver(-1), 0);
-    g_frames = 0;
+    int frames = 0;
     ASSERT_TRUE(cap->SetPreviewRate(1));
     ASSERT_TRUE(cap->SetPreview(true));
-    ASSERT_TRUE(cap->SetFrameCallback(CountingCallback));
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_frames >= 3; }, 5000));
+    ASSERT_TRUE(cap->SetFrameCallback([&](CaptureWindowHandle, VIDEOHDR*) { return ++frames; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, 5000));
 
     Driver().Vanish();
     QTest::qWait(20);
-    const int framesAfter = g_frames;
+    const int framesAfter = frames;
     QTest::qWait(20);
-    EXPECT_EQ(g_frames, framesAfter);
+    EXPECT_EQ(frames, framesAfter);
     EXPECT_FALSE(facility->PreviewRunning(cap->windowHandle));
 
     EXPECT_EQ(cap->RefreshFormat(), 0);

@@ -92,7 +92,10 @@ TEST_F(CaptureTest, ConnectQueriesPreparesAndInstallsTheSkippingCallback) {
                                    "GrabFrame"}),
               expected);
     EXPECT_EQ(recorder->frameCallbacks,
-              (std::vector<FrameCallback>{TimingFrameCallback, ForwardingFrameCallback, SkippingFrameCallback}));
+              (std::vector<CaptureCallback>{CAviCap::TimingFrameCallback, CAviCap::ForwardingFrameCallback,
+                                            CAviCap::SkippingFrameCallback}));
+    // Each is called with the window that installed it.
+    EXPECT_EQ(recorder->frameContexts, (std::vector<void*>(3, cap.get())));
     EXPECT_EQ(recorder->lastSequenceSetup.dwRequestMicroSecPerFrame, 20000u);
     EXPECT_EQ(recorder->lastSequenceSetup.fYield, 1);
     EXPECT_EQ(cap->captureParms.dwRequestMicroSecPerFrame, 20000u);
@@ -180,13 +183,13 @@ TEST_F(CaptureTest, OperationsThatNeedADriverFailWithoutOne) {
     EXPECT_FALSE(cap->Disconnect());
     EXPECT_FALSE(cap->SetPreview(true));
     EXPECT_FALSE(cap->SetPreviewRate(100));
-    EXPECT_FALSE(cap->SetFrameCallback(SkippingFrameCallback));
+    EXPECT_FALSE(cap->SetFrameCallback([](CaptureWindowHandle, VIDEOHDR*) { return 1; }));
     EXPECT_FALSE(cap->GetDeviceSummary(&summary));
     EXPECT_FALSE(cap->SetFrameSize(320, 240));
     EXPECT_FALSE(cap->SetBitDepth(24));
     EXPECT_FALSE(cap->ShowFormatDialog());
     EXPECT_EQ(cap->GetFrameSize(), QSize(0, 0));
-    EXPECT_EQ(g_frameCallback, nullptr);
+    EXPECT_FALSE(cap->frameCallback);
     EXPECT_EQ(Only(recorder->log, {"SetPreview", "SetPreviewRate", "DriverDisconnect", "SetVideoFormat"}).size(), 0u);
 }
 
@@ -364,7 +367,6 @@ TEST_F(CaptureTest, DestroyingTheWindowDisconnects) {
     cap.reset();
     EXPECT_FALSE(Driver().IsOpen());
     EXPECT_FALSE(facility->IsWindow(handle));
-    EXPECT_EQ(g_lastFrameHeader, nullptr);
 }
 
 TEST_F(CaptureTest, SetFrameSizeAsksOnlyForANewSizeAndRefits) {
@@ -424,45 +426,62 @@ TEST_F(CaptureTest, MouseClicksAreSwallowed) {
     EXPECT_EQ(counting.presses, 0);
 }
 
-namespace {
-CAviCap* g_startedWindow = nullptr;
-int g_startedFrames = 0;
-QSize g_startedSize;
-uint8_t g_firstByte = 0;
-// As the view's frame callback does: the geometry from the window.
-int StartedFrameCallback(CaptureWindowHandle, VIDEOHDR* header) {
-    ++g_startedFrames;
-    g_startedWindow->RefreshFormat();
-    g_startedSize = g_startedWindow->GetFrameSize();
-    g_firstByte = header->lpData[0];
-    header->lpData[0] = 0x55;  // frames may be changed in place
-    return 1;
-}
-}  // namespace
-
 TEST_F(CaptureTest, StartUpOrderDeliversPreviewFramesToTheCallback) {
     Install(1);
     Driver().current = CaptureFormat{320, 240, 32, 0};
     Driver().fillColour = 0x0000AA;
     CreateWindow(800, 600);
-    g_startedWindow = cap.get();
-    g_startedFrames = 0;
+    int startedFrames = 0;
+    QSize startedSize;
+    uint8_t firstByte = 0;
     ASSERT_NE(cap->ConnectDriver(-1), 0);
     ASSERT_TRUE(cap->SetPreviewRate(100));
     ASSERT_TRUE(cap->GetDeviceSummary(&g_deviceSummary));
     ASSERT_TRUE(cap->SetPreview(true));
-    ASSERT_TRUE(cap->SetFrameCallback(StartedFrameCallback));
-    EXPECT_EQ(g_startedFrames, 0);  // the buffer search's grabs are not forwarded
+    // As the view's frame callback does: the geometry from the window.
+    ASSERT_TRUE(cap->SetFrameCallback([&](CaptureWindowHandle window, VIDEOHDR* header) {
+        EXPECT_EQ(window, cap->windowHandle);
+        ++startedFrames;
+        cap->RefreshFormat();
+        startedSize = cap->GetFrameSize();
+        firstByte = header->lpData[0];
+        header->lpData[0] = 0x55;  // frames may be changed in place
+        return 1;
+    }));
+    EXPECT_EQ(startedFrames, 0);  // the buffer search's grabs are not forwarded
 
     facility->PreviewTick(cap->windowHandle);
     facility->PreviewTick(cap->windowHandle);
-    EXPECT_EQ(g_startedFrames, 2);
-    EXPECT_EQ(g_startedSize, QSize(320, 240));
-    EXPECT_EQ(g_firstByte, 0xAA);
-    EXPECT_EQ(g_lastFrameHeader->lpData[0], 0x55);
+    EXPECT_EQ(startedFrames, 2);
+    EXPECT_EQ(startedSize, QSize(320, 240));
+    EXPECT_EQ(firstByte, 0xAA);
+    EXPECT_EQ(cap->lastFrameHeader->lpData[0], 0x55);
     EXPECT_EQ(g_deviceSummary.bitDepth, 32);
     EXPECT_EQ(facility->PreviewInterval(cap->windowHandle), 100);
-    g_startedWindow = nullptr;
+}
+
+TEST_F(CaptureTest, TwoWindowsHandTheirFramesEachToItsOwnOwner) {
+    Install(2);
+    Driver(0).fillColour = 0x000011;
+    Driver(1).fillColour = 0x000022;
+    CreateWindow();
+    CAviCap second;
+    ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent->rect(), parent.get(), 1));
+    second.EnumerateDrivers();
+    ASSERT_NE(cap->ConnectDriver(0), 0);
+    ASSERT_NE(second.ConnectDriver(1), 0);
+    std::vector<uint8_t> first, other;
+    ASSERT_TRUE(cap->SetFrameCallback([&](CaptureWindowHandle, VIDEOHDR* h) { return first.push_back(h->lpData[0]), 1; }));
+    ASSERT_TRUE(second.SetFrameCallback([&](CaptureWindowHandle, VIDEOHDR* h) { return other.push_back(h->lpData[0]), 1; }));
+
+    facility->PreviewTick(cap->windowHandle);
+    facility->PreviewTick(second.windowHandle);
+    facility->PreviewTick(second.windowHandle);
+    EXPECT_EQ(first, (std::vector<uint8_t>{0x11}));
+    EXPECT_EQ(other, (std::vector<uint8_t>{0x22, 0x22}));
+    EXPECT_NE(cap->lastFrameHeader, second.lastFrameHeader);
+    EXPECT_EQ(cap->forwardedFrames, 1);
+    EXPECT_EQ(second.forwardedFrames, 2);
 }
 
 TEST(ScriptedDrivers, InstallAsTheProcessFacility) {
@@ -481,5 +500,4 @@ TEST(ScriptedDrivers, InstallAsTheProcessFacility) {
     }
     EXPECT_FALSE(scripted[2].IsOpen());
     InstallCaptureFacility(CreateDriverFacility({}));
-    g_lastFrameHeader = nullptr;
 }

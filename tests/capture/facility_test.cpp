@@ -6,9 +6,9 @@
 #include "CaptureTestRig.h"
 
 namespace {
-std::vector<VIDEOHDR> g_seen;
-int RecordingCallback(CaptureWindowHandle, VIDEOHDR* header) {
-    g_seen.push_back(*header);
+// Keeps every header it is called with in the vector given as context.
+int RecordingCallback(void* seen, CaptureWindowHandle, VIDEOHDR* header) {
+    static_cast<std::vector<VIDEOHDR>*>(seen)->push_back(*header);
     return 1;
 }
 
@@ -26,7 +26,6 @@ FormatBlock Header(int width, int height, int bits) {
 class FacilityTest : public CaptureTest {
 protected:
     void SetUp() override {
-        g_seen.clear();
         Install(2);
         widget = std::make_unique<QWidget>();
         handle = facility->CreateCaptureWindow("AviCap_Basic", WS_CHILD, 1, 2, 30, 40, nullptr, 0xFFFF,
@@ -38,6 +37,7 @@ protected:
         CaptureTest::TearDown();
     }
     std::unique_ptr<QWidget> widget;
+    std::vector<VIDEOHDR> seen;
     CaptureWindowHandle handle = kNoCaptureWindow;
 };
 
@@ -141,10 +141,10 @@ TEST_F(FacilityTest, GrabRunsTheCallbackBeforeItAnswers) {
     Driver().current = CaptureFormat{4, 2, 24, 0};
     Driver().fillColour = 0x102030;
     ASSERT_NE(facility->DriverConnect(handle, 0), 0);
-    ASSERT_NE(facility->SetCallbackFrame(handle, RecordingCallback), 0);
+    ASSERT_NE(facility->SetCallbackFrame(handle, RecordingCallback, &seen), 0);
     ASSERT_NE(facility->GrabFrame(handle), 0);
-    ASSERT_EQ(g_seen.size(), 1u);
-    const VIDEOHDR& h = g_seen[0];
+    ASSERT_EQ(seen.size(), 1u);
+    const VIDEOHDR& h = seen[0];
     ASSERT_NE(h.lpData, nullptr);
     EXPECT_EQ(h.dwBytesUsed, 24u);
     EXPECT_GE(h.dwBufferLength, 24u);
@@ -156,39 +156,39 @@ TEST_F(FacilityTest, GrabRunsTheCallbackBeforeItAnswers) {
 TEST_F(FacilityTest, GrabGivesUpWhenNoFrameArrives) {
     Driver().frameReady = false;
     ASSERT_NE(facility->DriverConnect(handle, 0), 0);
-    facility->SetCallbackFrame(handle, RecordingCallback);
+    facility->SetCallbackFrame(handle, RecordingCallback, &seen);
     const uint32_t start = clock.now;
     EXPECT_EQ(facility->GrabFrame(handle), 0);
-    EXPECT_TRUE(g_seen.empty());
+    EXPECT_TRUE(seen.empty());
     EXPECT_GE(clock.now - start, DriverFacility::kGrabTimeoutMs);
     EXPECT_LT(clock.now - start, DriverFacility::kGrabTimeoutMs + 50);
 }
 
 TEST_F(FacilityTest, PreviewTimerDeliversFramesToTheCallback) {
     ASSERT_NE(facility->DriverConnect(handle, 0), 0);
-    facility->SetCallbackFrame(handle, RecordingCallback);
+    facility->SetCallbackFrame(handle, RecordingCallback, &seen);
     ASSERT_NE(facility->SetPreviewRate(handle, 1), 0);
     EXPECT_FALSE(facility->PreviewRunning(handle));
     ASSERT_NE(facility->SetPreview(handle, 1), 0);
     EXPECT_TRUE(facility->PreviewRunning(handle));
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_seen.size() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return seen.size() >= 3; }, 5000));
     // One buffer for every frame: the header and pixels stay put.
-    EXPECT_EQ(g_seen.front().lpData, g_seen.back().lpData);
+    EXPECT_EQ(seen.front().lpData, seen.back().lpData);
 
     ASSERT_NE(facility->SetPreview(handle, 0), 0);
-    const size_t seen = g_seen.size();
+    const size_t before = seen.size();
     QTest::qWait(10);
-    EXPECT_EQ(g_seen.size(), seen);
+    EXPECT_EQ(seen.size(), before);
 }
 
 TEST_F(FacilityTest, VanishedDriverAnswersZeroButReleases) {
     ASSERT_NE(facility->DriverConnect(handle, 0), 0);
-    facility->SetCallbackFrame(handle, RecordingCallback);
+    facility->SetCallbackFrame(handle, RecordingCallback, &seen);
     facility->PreviewTick(handle);
-    ASSERT_EQ(g_seen.size(), 1u);
+    ASSERT_EQ(seen.size(), 1u);
     Driver().Vanish();
     facility->PreviewTick(handle);
-    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(seen.size(), 1u);
     CAPSTATUS status{};
     EXPECT_EQ(facility->GetStatus(handle, sizeof status, &status), 0);
     EXPECT_EQ(facility->GetVideoFormat(handle, 0, nullptr), 0);

@@ -241,16 +241,16 @@ TEST_F(DiscoveryTest, TrialsWithoutAnyFormatFailQuietly) {
 
 TEST_F(DiscoveryTest, TenFastGrabs) {
     ConnectScripted(640, 480, 24, [](ScriptedCaptureDriver&) {});
-    g_framesToSkip = 5;
+    cap->framesToSkip = 5;
     cap->bufferCount = 7;
     const uint64_t sleptBefore = clock.slept;
     EXPECT_EQ(cap->SearchBuffers(), 0);
     EXPECT_EQ(recorder->Count("GrabFrame"), 10);
     EXPECT_EQ(Positions(kBuffers), (std::vector<int>{0, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 100}));
     EXPECT_EQ(cap->bufferCount, 0);
-    EXPECT_EQ(g_framesToSkip, 0);
+    EXPECT_EQ(cap->framesToSkip, 0);
     EXPECT_EQ(clock.slept - sleptBefore, 100u);
-    EXPECT_EQ(recorder->frameCallbacks, (std::vector<FrameCallback>{TimingFrameCallback, ForwardingFrameCallback}));
+    EXPECT_EQ(recorder->frameCallbacks, (std::vector<CaptureCallback>{CAviCap::TimingFrameCallback, CAviCap::ForwardingFrameCallback}));
     EXPECT_EQ(cap->paintEnabled, 1);
 }
 
@@ -258,7 +258,7 @@ TEST_F(DiscoveryTest, AGrabThatWaitsEndsTheBufferSearch) {
     ConnectScripted(640, 480, 24, [](ScriptedCaptureDriver& d) { d.frameLatencyMs = 25; });
     cap->SearchBuffers();
     EXPECT_EQ(recorder->Count("GrabFrame"), 1);
-    EXPECT_EQ(g_grabLatencyMs, 25u);
+    EXPECT_EQ(cap->grabLatencyMs, 25u);
     EXPECT_EQ(Positions(kBuffers), (std::vector<int>{0, 50, 60, 100}));
 }
 
@@ -268,7 +268,7 @@ TEST_F(DiscoveryTest, TwentyMillisecondsIsAWaitedGrab) {
         ConnectScripted(640, 480, 24, [latency = latency](ScriptedCaptureDriver& d) { d.frameLatencyMs = latency; });
         cap->SearchBuffers();
         EXPECT_EQ(recorder->Count("GrabFrame"), grabs);
-        EXPECT_EQ(g_grabLatencyMs, latency);
+        EXPECT_EQ(cap->grabLatencyMs, latency);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(DiscoveryTest, GrabsWhoseFrameNeverArrivesGoOn) {
     const uint32_t start = clock.now;
     cap->SearchBuffers();
     EXPECT_EQ(recorder->Count("GrabFrame"), 10);
-    EXPECT_EQ(g_grabLatencyMs, 0u);
+    EXPECT_EQ(cap->grabLatencyMs, 0u);
     EXPECT_EQ(Positions(kBuffers).back(), 100);
     EXPECT_LT(clock.now - start, 11 * DriverFacility::kGrabTimeoutMs);  // ends in bounded time
 }
@@ -306,19 +306,18 @@ TEST_F(DiscoveryTest, ConnectRunsTheBufferSearch) {
 }
 
 TEST_F(DiscoveryTest, FramesReachTheInstalledCallbackAfterSkipping) {
-    static int calls = 0;
-    calls = 0;
+    int calls = 0;
     ConnectScripted(64, 48, 24, [](ScriptedCaptureDriver&) {});
-    ASSERT_TRUE(cap->SetFrameCallback([](CaptureWindowHandle, VIDEOHDR*) { return ++calls; }));
-    g_framesToSkip = 2;
-    g_forwardedFrames = 0;
+    ASSERT_TRUE(cap->SetFrameCallback([&](CaptureWindowHandle, VIDEOHDR*) { return ++calls; }));
+    cap->framesToSkip = 2;
+    cap->forwardedFrames = 0;
     for (int i = 0; i < 4; ++i) facility->PreviewTick(cap->windowHandle);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(g_forwardedFrames, 4);
-    ASSERT_NE(g_lastFrameHeader, nullptr);
-    EXPECT_EQ(g_lastFrameHeader->dwBytesUsed, 64u * 48u * 3u);
+    EXPECT_EQ(cap->forwardedFrames, 4);
+    ASSERT_NE(cap->lastFrameHeader, nullptr);
+    EXPECT_EQ(cap->lastFrameHeader->dwBytesUsed, 64u * 48u * 3u);
 
-    g_frameCallback = nullptr;
+    cap->frameCallback = nullptr;
     facility->PreviewTick(cap->windowHandle);
-    EXPECT_EQ(g_forwardedFrames, 4);  // not counted without a callback
+    EXPECT_EQ(cap->forwardedFrames, 4);  // not counted without a callback
 }

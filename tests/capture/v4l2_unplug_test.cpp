@@ -11,13 +11,6 @@
 #include "capture/DriverFacility.h"
 #include "capture/v4l2/V4l2DriverList.h"
 
-namespace {
-
-int g_frames = 0;
-int CountFrame(CaptureWindowHandle, VIDEOHDR*) { return ++g_frames, 1; }
-
-}  // namespace
-
 TEST(V4l2Unplug, PreviewStopsAndRequestsAnswerZero) {
     auto camera = std::make_shared<FakeCamera>();
     camera->alwaysReady = true;
@@ -35,17 +28,17 @@ TEST(V4l2Unplug, PreviewStopsAndRequestsAnswerZero) {
         ASSERT_TRUE(capture.ConnectDriver(-1));
         capture.SetPreviewRate(100);
         capture.SetPreview(true);
-        g_frames = 0;
-        capture.SetFrameCallback(CountFrame);
+        int frames = 0;
+        capture.SetFrameCallback([&](CaptureWindowHandle, VIDEOHDR*) { return ++frames, 1; });
         facility.PreviewTick(capture.windowHandle);
-        EXPECT_EQ(g_frames, 1);
+        EXPECT_EQ(frames, 1);
         ASSERT_TRUE(facility.PreviewRunning(capture.windowHandle));
 
         camera->Unplug();
         QElapsedTimer clock;
         clock.start();
         facility.PreviewTick(capture.windowHandle);
-        EXPECT_EQ(g_frames, 1);
+        EXPECT_EQ(frames, 1);
         EXPECT_FALSE(facility.PreviewRunning(capture.windowHandle));
         EXPECT_EQ(facility.GrabFrame(capture.windowHandle), 0);
         EXPECT_EQ(capture.RefreshFormat(), 0);
