@@ -51,7 +51,6 @@ public:
     CCamlarkView* View() const { return view_; }
     CCamlarkDoc* Document() const { return document_.get(); }
     CRecentFileList& RecentFiles() { return recentFiles_; }
-    const QString& ProfileFile() const { return profilePath_; }
 
     // The file dialogs and the error box; tests put their own in.
     std::function<QString(QWidget* parent)> askOpenPath;

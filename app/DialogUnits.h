@@ -21,9 +21,6 @@ public:
     QRect Rect(int x, int y, int width, int height) const { return QRect(X(x), Y(y), X(width), Y(height)); }
     QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
 
-    int BaseX() const { return baseX_; }
-    int BaseY() const { return baseY_; }
-
 private:
     int baseX_;
     int baseY_;

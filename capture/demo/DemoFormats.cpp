@@ -16,11 +16,6 @@ uint64_t Distance(int w, int h, int rw, int rh) {
 
 }  // namespace
 
-bool IsDemoFrameSize(int width, int height) {
-    if ((width == 384 && height == 288) || (width == 768 && height == 576)) return true;
-    return width >= kMinWidth && width <= kMaxWidth && width % 20 == 0 && height * 4 == width * 3;
-}
-
 CaptureFormat NearestDemoFormat(const CaptureFormat& requested) {
     CaptureFormat f;
     f.bitsPerPixel = requested.bitsPerPixel == 32 ? 32 : 24;

@@ -6,8 +6,6 @@
 
 #include "capture/CaptureDriver.h"
 
-bool IsDemoFrameSize(int width, int height);
-
 // What the demo camera settles on for a request, as a camera would: the
 // accepted size closest to the request (least area outside their overlap),
 // and 32 bits only when 32 were asked, 24 otherwise.

@@ -20,6 +20,11 @@
 #include "capture/demo/DemoSourceDialog.h"
 
 TEST(DemoFormats, AcceptsTheSearchSizesAndSettlesOnTheNearest) {
+    // A size is accepted when the camera settles on it as asked.
+    auto IsDemoFrameSize = [](int w, int h) {
+        const CaptureFormat f = NearestDemoFormat({w, h, 24, 0});
+        return f.width == w && f.height == h;
+    };
     for (auto [w, h] : {std::pair{384, 288}, {768, 576}, {160, 120}, {320, 240}, {640, 480}, {60, 45},
                         {340, 255}, {1200, 900}, {1020, 765}, {1280, 960}})
         EXPECT_TRUE(IsDemoFrameSize(w, h)) << w << "x" << h;
