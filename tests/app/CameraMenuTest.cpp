@@ -32,6 +32,25 @@ QStringList SourceItems(CMainFrame& frame) {
     return items;
 }
 
+// The main frame and its view over the sources of the installed facility,
+// shown and started; no main window any more once it is gone.
+struct StartedView {
+    explicit StartedView(CCameraSources& sources, QSize size = QSize()) {
+        SetMainWindow(&frame);
+        view = new CCamlarkView(commands, &frame);
+        frame.setCentralWidget(view);
+        view->sources = &sources;
+        if (size.isValid()) frame.resize(size);
+        frame.show();
+        view->OnStartup();
+    }
+    ~StartedView() { SetMainWindow(nullptr); }
+
+    CCommandTable commands;
+    CMainFrame frame{commands};
+    CCamlarkView* view = nullptr;
+};
+
 class CameraMenu : public ViewFixture {
 protected:
     // Scripted drivers, and a finder that hands out `pluggedIn` once asked.
@@ -188,19 +207,11 @@ TEST(CameraFallback, StatusBarSaysWhenNoWebcamWasFoundAndTheDemoCameraRuns) {
                                                                 : CCameraSources::WebcamFinder());
         InstallCaptureFacility(std::move(facility));
         {
-            CCommandTable commands;
-            CMainFrame frame(commands);
-            SetMainWindow(&frame);
-            auto* view = new CCamlarkView(commands, &frame);
-            frame.setCentralWidget(view);
-            view->sources = &sources;
-            frame.show();
-            view->OnStartup();
-            ASSERT_TRUE(view->IsReady());
-            frame.OnIdle();
-            EXPECT_EQ(frame.SourcePane()->text(), c.note);
-            EXPECT_EQ(frame.SourcePane()->isVisible(), c.followsWebcams);
-            SetMainWindow(nullptr);
+            StartedView started(sources);
+            ASSERT_TRUE(started.view->IsReady());
+            started.frame.OnIdle();
+            EXPECT_EQ(started.frame.SourcePane()->text(), c.note);
+            EXPECT_EQ(started.frame.SourcePane()->isVisible(), c.followsWebcams);
         }
         InstallCaptureFacility(nullptr);
     }
@@ -291,15 +302,8 @@ TEST(SourceFailure, TheReasonShowsInTheViewAndTheActivityPaneSaysNothing) {
     CCameraSources sources(facility.get(), CCameraSources::WebcamFinder());
     InstallCaptureFacility(std::move(facility));
     {
-        CCommandTable commands;
-        CMainFrame frame(commands);
-        SetMainWindow(&frame);
-        auto* view = new CCamlarkView(commands, &frame);
-        frame.setCentralWidget(view);
-        view->sources = &sources;
-        frame.resize(700, 500);
-        frame.show();
-        view->OnStartup();
+        StartedView started(sources, QSize(700, 500));
+        CCamlarkView* view = started.view;
         ASSERT_FALSE(view->IsReady());
         EXPECT_TRUE(sources.Error(view->lastTriedSource).contains("/nonexistent/photo.png"));
         EXPECT_EQ(view->ActivityText(), "");
@@ -309,7 +313,6 @@ TEST(SourceFailure, TheReasonShowsInTheViewAndTheActivityPaneSaysNothing) {
         for (int y = shown.height() / 2 + 16; y < shown.height() / 2 + 60; ++y)
             for (int x = 0; x < shown.width(); ++x) inked += qGray(shown.pixel(x, y)) < 200 ? 1 : 0;
         EXPECT_GT(inked, 50);
-        SetMainWindow(nullptr);
     }
     InstallCaptureFacility(nullptr);
 }

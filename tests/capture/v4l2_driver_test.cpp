@@ -39,6 +39,14 @@ std::shared_ptr<FakeCamera> Bgr24Camera() {  // a camera as libv4l2 presents it
     return c;
 }
 
+// Opens the driver and reads the camera's first 640 x 480 frame into `frame`.
+void ReadFirstFrame(V4l2Driver& driver, FakeCamera& camera, std::vector<uint8_t>& frame) {
+    ASSERT_TRUE(driver.Open()) << driver.LastError();
+    frame.assign(640 * 480 * 3, 0);
+    camera.DeliverFrames(1);
+    ASSERT_TRUE(driver.ReadFrame(frame.data(), frame.size())) << driver.LastError();
+}
+
 }  // namespace
 
 TEST(V4l2DriverList, ListsCaptureNodesInOrderAndSkipsOthers) {
@@ -246,10 +254,8 @@ TEST(V4l2Driver, StrayBufferIndicesRestartTheStreamInsteadOfStarvingIt) {
 TEST(V4l2Driver, ASourceChangeMidStreamIsFollowedToTheNewSize) {
     auto camera = Bgr24Camera();
     auto driver = DriverFor(camera);
-    ASSERT_TRUE(driver->Open());
-    std::vector<uint8_t> frame(640 * 480 * 3);
-    camera->DeliverFrames(1);
-    ASSERT_TRUE(driver->ReadFrame(frame.data(), frame.size()));
+    std::vector<uint8_t> frame;
+    ASSERT_NO_FATAL_FAILURE(ReadFirstFrame(*driver, *camera, frame));
 
     camera->ChangeSource(320, 240);
     camera->DeliverFrames(1);
@@ -273,10 +279,8 @@ TEST(V4l2Driver, CameraUnpluggedMidStreamIsGone) {
     for (bool duringDequeue : {true, false}) {
         auto camera = Bgr24Camera();
         auto driver = DriverFor(camera);
-        ASSERT_TRUE(driver->Open());
-        std::vector<uint8_t> frame(640 * 480 * 3);
-        camera->DeliverFrames(1);
-        ASSERT_TRUE(driver->ReadFrame(frame.data(), frame.size()));
+        std::vector<uint8_t> frame;
+        ASSERT_NO_FATAL_FAILURE(ReadFirstFrame(*driver, *camera, frame));
         if (duringDequeue) {
             camera->vanishAfterFrames = 1;
             camera->DeliverFrames(1);

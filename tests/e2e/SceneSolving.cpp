@@ -6,7 +6,7 @@
 #include <random>
 
 #include "Puzzles.h"
-
+#include "SceneFrames.h"
 
 namespace {
 
@@ -38,16 +38,11 @@ std::string ReadingOrder(const int board[81], char empty) {
 
 SceneVerdict SolveScene(const SceneOptions& options, const std::string& solution, int frames) {
     SceneVerdict v;
-    const RenderedScene scene = RenderPuzzleScene(options);
-    if (scene.pixels.empty()) return v;
-    PipelineSession session;
-    RenderedScene frame;
-    FrameOutcome outcome;
-    const DisplayOptions display;  // the application's defaults
-    for (int i = 0; i < frames; ++i) {
-        frame = scene;
-        outcome = RunFramePipeline(frame.View(), display, Engine::Classic, session);
-    }
+    SceneRun run;
+    if (!RunScene(options, Engine::Classic, frames, run)) return v;
+    const RenderedScene& scene = run.scene;
+    const Frame& frame = run.last;
+    const FrameOutcome& outcome = run.outcome;
     v.frameIntact = frame.pixels.size() == scene.pixels.size();
     if (scene.bitsPerPixel == 32)
         for (size_t i = 3; i < frame.pixels.size(); i += 4) v.frameIntact = v.frameIntact && frame.pixels[i] == 0;
@@ -56,7 +51,7 @@ SceneVerdict SolveScene(const SceneOptions& options, const std::string& solution
     std::string puzzle;
     for (char c : options.givens) puzzle += c >= '1' && c <= '9' ? c : '.';
     v.givensRight = outcome.cellsRead && ReadingOrder(outcome.givens, '.') == puzzle;
-    v.solutionRight = ReadingOrder(session.classic.FinalSolution, '.') == solution;
+    v.solutionRight = ReadingOrder(run.session.classic.FinalSolution, '.') == solution;
 
     if (outcome.gridFound) {
         v.cornerError = 0;

@@ -5,31 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "SceneFrames.h"
 #include "pipeline/FramePipeline.h"
 #include "vision/RobustEngine.h"
 #include "vision/RobustSessionState.h"
 
 namespace {
-
-struct Result {
-    bool gridFound = false;
-    bool solved = false;
-    std::string givens, solution, reason;
-    std::optional<vision::Lattice> lattice;
-};
-
-// The one pipeline, robust engine, the application's display switches.
-Result RunFrame(Frame& frame, PipelineSession& session) {
-    const FrameOutcome out = RunFramePipeline(frame.View(), DisplayOptions{}, Engine::Robust, session);
-    Result r;
-    r.gridFound = out.gridFound;
-    r.solved = out.solved;
-    r.givens = out.givensRead;
-    r.solution = out.solutionShown;
-    r.reason = out.reason;
-    r.lattice = session.Robust().State().lattice;
-    return r;
-}
 
 double Distance(cv::Point2f a, cv::Point2f b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -61,28 +42,24 @@ vision::Lattice DrawnLattice(const RenderedScene& s) {
 
 RobustVerdict RunRobustScene(const SceneOptions& options, const std::string& solution, int frames) {
     RobustVerdict v;
-    const RenderedScene scene = RenderPuzzleScene(options);
-    if (scene.pixels.empty()) return v;
-    PipelineSession session;
-    Result last;
-    for (int i = 0; i < std::max(1, frames); ++i) {
-        Frame frame = scene;
-        last = RunFrame(frame, session);
-    }
+    SceneRun run;
+    if (!RunScene(options, Engine::Robust, frames, run)) return v;
+    const FrameOutcome& last = run.outcome;
+    const std::optional<vision::Lattice>& lattice = run.session.Robust().State().lattice;
     v.gridFound = last.gridFound;
-    v.claimed = last.solved || !last.solution.empty();  // a solution shown counts as claimed
-    v.right = v.claimed && !solution.empty() && last.solution == solution;
+    v.claimed = last.solved || !last.solutionShown.empty();  // a solution shown counts as claimed
+    v.right = v.claimed && !solution.empty() && last.solutionShown == solution;
     v.wrong = v.claimed && !v.right;
-    v.givens = last.givens;
+    v.givens = last.givensRead;
     v.reason = last.reason;
-    v.latticeGiven = last.lattice.has_value();
-    if (last.lattice) {
-        const vision::Lattice drawn = DrawnLattice(scene);
+    v.latticeGiven = lattice.has_value();
+    if (lattice) {
+        const vision::Lattice drawn = DrawnLattice(run.scene);
         for (int k = 0; k < 4; ++k) {
             const vision::Lattice turned = vision::RotateLattice(drawn, k);
             double worst = 0, share = 0;
             for (int i = 0; i < 100; ++i) {
-                const double d = Distance(last.lattice->points[i], turned.points[i]);
+                const double d = Distance(lattice->points[i], turned.points[i]);
                 worst = std::max(worst, d);
                 share = std::max(share, d / std::max(2.0, 0.08 * LocalCell(turned, i)));
             }

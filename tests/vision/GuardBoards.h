@@ -25,6 +25,14 @@ inline std::string Text(const vision::Board& b) {
     return s;
 }
 
+// The cells that hold a given, in reading order.
+inline std::vector<int> Givens(const vision::Board& b) {
+    std::vector<int> cells;
+    for (int i = 0; i < 81; ++i)
+        if (b[i]) cells.push_back(i);
+    return cells;
+}
+
 // Each cell read as board says with probability sure, the rest spread evenly.
 inline vision::CellProbabilities Reading(const vision::Board& board, float sure = 0.995f) {
     vision::CellProbabilities p{};

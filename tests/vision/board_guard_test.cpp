@@ -11,10 +11,7 @@
 
 namespace {
 
-using guardtest::Parse;
-using guardtest::Reading;
-using guardtest::SetCell;
-using guardtest::Text;
+using namespace guardtest;
 using vision::Board;
 using vision::BoardClaim;
 
@@ -25,13 +22,6 @@ const std::string& Puzzle() {
 const std::string& Solution() {
     static const std::string s = LoadPuzzleLines("medium.solutions.txt").at(0);
     return s;
-}
-
-std::vector<int> Givens(const Board& b) {
-    std::vector<int> cells;
-    for (int i = 0; i < 81; ++i)
-        if (b[i]) cells.push_back(i);
-    return cells;
 }
 
 void ExpectClaim(const BoardClaim& c, const std::string& solution, int changes) {

@@ -11,10 +11,7 @@
 
 namespace {
 
-using guardtest::Parse;
-using guardtest::Reading;
-using guardtest::SetCell;
-using guardtest::Text;
+using namespace guardtest;
 using vision::Board;
 using vision::CellProbabilities;
 
@@ -25,13 +22,6 @@ struct Page {
 
 Page PageOf(size_t i) {
     return {Parse(LoadPuzzleLines("medium.txt").at(i)), LoadPuzzleLines("medium.solutions.txt").at(i)};
-}
-
-std::vector<int> Givens(const Board& b) {
-    std::vector<int> cells;
-    for (int i = 0; i < 81; ++i)
-        if (b[i]) cells.push_back(i);
-    return cells;
 }
 
 // Four turns as a reader gives them: the page upright at turn 0, the other
