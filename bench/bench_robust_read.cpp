@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/utility.hpp>
 
@@ -57,13 +58,65 @@ void BM_RobustRead(benchmark::State& state, int width, int height) {
                    "/81 read right, turn " + std::to_string(reading.bestTurn));
 }
 
+// The two stages apart: the sampler alone (ink test on every cell, the inked
+// ones cut whole) and the network alone on the bench page's inked cells.
+void BM_SampleCells(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    FrameView view;
+    view.data = scene.pixels.data();
+    view.width = scene.width;
+    view.height = scene.height;
+    view.bitsPerPixel = scene.bitsPerPixel;
+    view.byteCount = scene.pixels.size();
+    const vision::Lattice lattice = SceneLattice(scene);
+    static vision::CellInputs cells;
+    for (auto _ : state) {
+        vision::SampleCells(view, lattice, cells, vision::SampleMode::InkedOnly);
+        benchmark::DoNotOptimize(cells.values.data());
+    }
+}
+
+void BM_ClassifyCells(benchmark::State& state) {
+    cv::setNumThreads(1);
+    std::string error;
+    auto net = vision::DigitNetwork::Load(vision::DigitNetwork::DefaultModelPath(), &error);
+    if (!net) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RenderedScene scene = BenchPuzzleFrame(640, 480);
+    FrameView view;
+    view.data = scene.pixels.data();
+    view.width = scene.width;
+    view.height = scene.height;
+    view.bitsPerPixel = scene.bitsPerPixel;
+    view.byteCount = scene.pixels.size();
+    static vision::CellInputs cells;
+    vision::SampleCells(view, SceneLattice(scene), cells, vision::SampleMode::InkedOnly);
+    std::vector<float> batch, probabilities;
+    for (int k = 0; k < 81; ++k)
+        if (vision::Inked(cells, k))
+            batch.insert(batch.end(), cells.values.begin() + k * vision::kCellPixels,
+                         cells.values.begin() + (k + 1) * vision::kCellPixels);
+    const int n = int(batch.size() / vision::kCellPixels);
+    probabilities.resize(size_t(n) * vision::kNetworkClasses);
+    for (auto _ : state) {
+        net->Classify(batch.data(), n, probabilities.data());
+        benchmark::DoNotOptimize(probabilities.data());
+    }
+    state.SetLabel(std::to_string(n) + " cells");
+}
+
 const bool registered = [] {
     const int sizes[][2] = {{640, 480}, {1920, 1080}};
     for (const auto& s : sizes) {
         const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
         benchmark::RegisterBenchmark(("BM_RobustRead/" + size).c_str(), BM_RobustRead, s[0], s[1])
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_SampleCells/" + size).c_str(), BM_SampleCells, s[0], s[1])
+            ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("BM_ClassifyCells", BM_ClassifyCells)->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

@@ -41,11 +41,13 @@ Top3 Likeliest(const std::array<float, 10>& p) {
     return t;
 }
 
-// An unsure cell and its plausible classes, likeliest first (at most three).
+// An unsure cell and its plausible classes, likeliest first (at most three),
+// and for a cell read as a digit, empty last (at most four).
 struct Unsure {
     int cell;
-    Option options[3];
+    Option options[4];
     int count;
+    int smudge;  // the option that empties a cell read as a digit, -1 for none
 };
 
 // A combination of changes to the likeliest board: up to three cells moved
@@ -76,12 +78,16 @@ void Enumerate(const std::vector<Unsure>& unsure, int from, int budget, Change c
     if (budget == 0) return;
     for (int u = from; u < static_cast<int>(unsure.size()); ++u) {
         for (int o = 1; o < unsure[u].count; ++o) {
+            // a smudge is the one change of its board: fewer givens leave a
+            // misread elsewhere more room to solve
+            const bool smudge = o == unsure[u].smudge;
+            if (smudge && current.count > 0) continue;
             Change next = current;
             next.unsure[next.count] = static_cast<uint8_t>(u);
             next.option[next.count] = static_cast<uint8_t>(o);
             ++next.count;
             next.score += LogOf(unsure[u].options[o].p) - LogOf(unsure[u].options[0].p);
-            Enumerate(unsure, u + 1, budget - 1, next, out);
+            Enumerate(unsure, u + 1, smudge ? 0 : budget - 1, next, out);
         }
     }
 }
@@ -113,10 +119,20 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         // sure, unless the probabilities are no distribution (a second class
         // as likely as a sure first one)
         if (ranked[0].p >= settings.sure && ranked[1].p <= 1.0f - settings.sure) continue;
-        Unsure u{cell, {}, 0};
+        Unsure u{cell, {}, 0, -1};
         for (int k = 0; k < 3 && ranked[k].p >= settings.plausible && ranked[k].p > 0.0f; ++k)
             u.options[u.count++] = ranked[k];
         if (u.count == 0) return claim;  // nothing about this cell is plausible
+        // an unsure digit may be a smudge: without it the board keeps the true
+        // solution (every other given right), so empty is tried from a lower
+        // probability on
+        bool emptyTried = false;
+        for (int k = 0; k < u.count; ++k) emptyTried |= u.options[k].cls == 0;
+        const float empty = Clean(cells[cell][0]);
+        if (!emptyTried && empty >= settings.smudge) {
+            u.smudge = u.count;
+            u.options[u.count++] = {0, empty};
+        }
         if (ranked[0].cls == 0 && u.count > 1) ++hopefulGivens;
         unsure.push_back(u);
     }
@@ -255,12 +271,22 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
 }
 
 BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings,
-                      SolveMemo* memo) {
+                      SolveMemo* memo, std::span<const float> turnScores) {
+    // the turns' own evidence, when there is one score per turn (NaN: none)
+    const bool scored = !turns.empty() && turnScores.size() == turns.size();
+    auto score = [&](size_t k) {
+        const double s = scored ? static_cast<double>(turnScores[k]) : 0.0;
+        return std::isfinite(s) ? s : -1e300;
+    };
+    double bestScore = -1e300;
+    for (size_t k = 0; k < turns.size(); ++k) bestScore = std::max(bestScore, score(k));
     BoardClaim best, bestClaimed, secondClaimed;
-    bool anyClaim = false, twoClaims = false;
+    bool anyRead = false, anyClaim = false, twoClaims = false;
     for (size_t k = 0; k < turns.size(); ++k) {
+        if (scored && !(score(k) >= bestScore - settings.turnEvidence)) continue;
         BoardClaim c = GuardBoard(turns[k], settings, memo);
         c.quarterTurns = static_cast<int>(k);
+        c.logLikelihood += score(k);
         if (c.claimed) {
             if (!anyClaim || c.logLikelihood > bestClaimed.logLikelihood) {
                 if (anyClaim) {
@@ -274,7 +300,8 @@ BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSetti
             }
             anyClaim = true;
         }
-        if (k == 0 || c.logLikelihood > best.logLikelihood) best = c;
+        if (!anyRead || c.logLikelihood > best.logLikelihood) best = c;
+        anyRead = true;
     }
     if (!anyClaim) return best;
     if (twoClaims && bestClaimed.logLikelihood - secondClaimed.logLikelihood < settings.turnMargin) {

@@ -19,6 +19,7 @@ namespace vision {
 struct GuardSettings {
     float sure = 0.90f;        // a cell's likeliest class at least this probable is taken as read
     float plausible = 0.10f;   // an unsure cell's other classes are tried from this probability on
+    float smudge = 0.01f;      // an unsure digit is also tried as an empty cell from this probability on
     float doubt = 0.05f;       // a given's two likeliest other digits are cross-checked from this probability on
     float repairDoubt = 0.005f; // the same for a board reached by changes
     int maxChecks = 48;        // solver calls of the cross-check, at most
@@ -30,6 +31,10 @@ struct GuardSettings {
     int64_t nodeLimit = 20000; // search nodes per solve (real puzzles need under a thousand)
     int64_t nodeBudget = 60000; // search nodes of all solves of one reading: a frame's worst case
     double turnMargin = 5.0;   // a claimed turn beats another claimed turn by this log-likelihood
+    // a turn whose digits the reader finds this much less likely to be upright
+    // than at the best turn (log-likelihood; about nine per asymmetric digit)
+    // is not read at all: read at a wrong turn, a page can still look like a puzzle
+    double turnEvidence = 12.0;
 };
 
 struct BoardClaim {
@@ -43,7 +48,8 @@ struct BoardClaim {
     Board solution{};      // when claimed
     std::array<float, 81> confidence{};  // probability of each cell's class in givens
     int changes = 0;       // cells whose class differs from the likeliest one
-    double logLikelihood = -1e300;  // of givens under the reading (natural log)
+    double logLikelihood = -1e300;  // of givens under the reading (natural log), and of
+                                    // the turn when GuardTurns had its score
 };
 
 // A board as text: 81 characters in reading order, '.' for an empty cell.
@@ -55,11 +61,15 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
                       SolveMemo* memo = nullptr);
 
 // The same page read at several quarter turns: turns[k] is the reading at k
-// counter-clockwise quarter turns. The claim is the turn read most
-// confidently into a unique solution; when two turns claim without a clear
-// margin, nothing is claimed. Without a claim, the likeliest turn's reading
-// and reason come back. No readings at all: "unreadable".
+// counter-clockwise quarter turns, each cell's classes as if the page lay at
+// that turn. turnScores[k], when given, is how well turn k explains the
+// page's digits (TurnReading::turnScore: log-likelihood, 0 best): turns far
+// below the best are not read, and it adds to each turn's likelihood. The
+// claim is the turn read most confidently into a unique solution; when two
+// turns claim without a clear margin, nothing is claimed. Without a claim,
+// the likeliest turn's reading and reason come back. No readings at all:
+// "unreadable".
 BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings = {},
-                      SolveMemo* memo = nullptr);
+                      SolveMemo* memo = nullptr, std::span<const float> turnScores = {});
 
 }  // namespace vision

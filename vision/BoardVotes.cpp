@@ -28,6 +28,7 @@ BoardVotes::BoardVotes(const VoteSettings& votes, const GuardSettings& guard) : 
 void BoardVotes::Reset() {
     // memo_ stays: a board's count does not depend on the page it came from
     frames_.clear();
+    scores_.clear();
     average_.clear();
     agreed_ = BoardClaim{};
 }
@@ -47,9 +48,11 @@ bool BoardVotes::ReadsAgainstVotes(std::span<const CellProbabilities> turns) con
     return against >= votes_.changedCells;
 }
 
-VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePage) {
+VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePage,
+                           std::span<const float> turnScores) {
     VoteResult result;
-    result.frame = GuardTurns(turns, guard_, &memo_);
+    if (turnScores.size() != turns.size()) turnScores = {};
+    result.frame = GuardTurns(turns, guard_, &memo_, turnScores);
     if (turns.empty()) {
         Reset();
         result.agreed = agreed_;
@@ -57,7 +60,8 @@ VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePa
         return result;
     }
     const bool otherSolution = result.frame.claimed && agreed_.claimed && result.frame.solution != agreed_.solution;
-    if (!samePage || frames_.empty() || frames_.front().size() != turns.size() || otherSolution ||
+    const bool otherScores = !scores_.empty() && scores_.front().size() != turnScores.size();
+    if (!samePage || frames_.empty() || frames_.front().size() != turns.size() || otherSolution || otherScores ||
         ReadsAgainstVotes(turns)) {
         Reset();
         result.restarted = true;
@@ -67,7 +71,14 @@ VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePa
     for (CellProbabilities& turn : votes)
         for (std::array<float, 10>& cell : turn)
             for (float& p : cell) p = std::log(Floor(p));
-    if (static_cast<int>(frames_.size()) > votes_.window) frames_.erase(frames_.begin());
+    scores_.emplace_back(turnScores.begin(), turnScores.end());
+    if (static_cast<int>(frames_.size()) > votes_.window) {
+        frames_.erase(frames_.begin());
+        scores_.erase(scores_.begin());
+    }
+    std::vector<float> meanScores(turnScores.size(), 0.0f);
+    for (const std::vector<float>& s : scores_)
+        for (size_t k = 0; k < s.size(); ++k) meanScores[k] += s[k] / static_cast<float>(scores_.size());
 
     // stage 1. the frames' agreement on every cell at every turn: the mean
     // of the log-probabilities, normalised (a geometric mean). Frames that
@@ -89,7 +100,7 @@ VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePa
     }
 
     // stage 2. the guard on the votes, once enough frames voted
-    agreed_ = frames_.size() == 1 ? result.frame : GuardTurns(average_, guard_, &memo_);
+    agreed_ = frames_.size() == 1 ? result.frame : GuardTurns(average_, guard_, &memo_, meanScores);
     if (static_cast<int>(frames_.size()) < votes_.minFrames && agreed_.claimed) {
         agreed_.claimed = false;
         agreed_.reason = "unreadable";

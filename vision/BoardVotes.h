@@ -36,7 +36,10 @@ public:
     // One frame's readings at each quarter turn (turns[k]: k counter-clockwise
     // quarter turns, the same picture order as the earlier frames of the page).
     // samePage: the tracker followed the page from the previous frame.
-    VoteResult Add(std::span<const CellProbabilities> turns, bool samePage);
+    // turnScores: the frame's evidence for each turn (GuardTurns), may be empty;
+    // the votes take the frames' mean.
+    VoteResult Add(std::span<const CellProbabilities> turns, bool samePage,
+                   std::span<const float> turnScores = {});
 
     // Forgets every vote (no grid, or a page searched afresh).
     void Reset();
@@ -50,6 +53,7 @@ private:
     VoteSettings votes_;
     GuardSettings guard_;
     std::vector<std::vector<CellProbabilities>> frames_;  // log-probabilities, oldest first
+    std::vector<std::vector<float>> scores_;              // per frame, its turn scores (or none)
     std::vector<CellProbabilities> average_;               // per turn, the frames' agreement
     BoardClaim agreed_;
     SolveMemo memo_;

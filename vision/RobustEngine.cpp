@@ -81,7 +81,10 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     if (st.network) {
         TurnReading reading = st.network->Read(frame, lattice);
         if (st.correctionKeeper.Apply(st.corrections, reading.cells, st.lastTurn)) st.votes.Reset();
-        const VoteResult votes = st.votes.Add(std::span<const CellProbabilities>(reading.cells), found.followed);
+        // corrections hold the page at the turn they were made at, whatever the ink says
+        if (st.correctionKeeper.Turn() >= 0) reading.turnScore.fill(0.0f);
+        const VoteResult votes =
+            st.votes.Add(std::span<const CellProbabilities>(reading.cells), found.followed, reading.turnScore);
         frameClaim = votes.frame;
         // until the frames of a page can agree, its answer is the frame's own
         shown = (votes.agreed.claimed || st.votes.Frames() > 1) ? votes.agreed : votes.frame;

@@ -223,4 +223,60 @@ TEST(BoardGuard, TheTurnReadMostConfidentlyIsClaimed) {
     ExpectNoClaim(vision::GuardTurns({}), "unreadable");
 }
 
+// The network reads every turn as if the page lay there, so a wrong turn can
+// look like a puzzle; the ink's own evidence for each turn rules it out.
+TEST(BoardGuard, ATurnTheInkRulesOutIsNotRead) {
+    const Board puzzle = Parse(Puzzle());
+    const std::vector<int> givens = Givens(puzzle);
+    Board clash = puzzle;
+    clash[givens[0]] = clash[givens[1]];
+    std::vector<vision::CellProbabilities> turns(4, Reading(Board{}, 0.5f));
+    turns[0] = Reading(clash);   // upright, one digit misread
+    turns[2] = Reading(puzzle);  // upside down, read as a puzzle
+    ExpectClaim(vision::GuardTurns(turns), Solution(), 0);
+
+    const std::vector<float> far = {0.0f, -40.0f, -30.0f, -40.0f};
+    BoardClaim c = vision::GuardTurns(turns, {}, nullptr, far);
+    ExpectNoClaim(c, "no solution");
+    EXPECT_EQ(c.quarterTurns, 0);  // the reading shown is the upright one
+    EXPECT_EQ(c.givens, clash);
+
+    const std::vector<float> near = {0.0f, -40.0f, -3.0f, -40.0f};
+    c = vision::GuardTurns(turns, {}, nullptr, near);
+    ExpectClaim(c, Solution(), 0);
+    EXPECT_EQ(c.quarterTurns, 2);
+
+    // two turns read just as surely: the ink decides between them
+    turns[0] = Reading(puzzle);
+    ExpectNoClaim(vision::GuardTurns(turns), "unreadable");
+    c = vision::GuardTurns(turns, {}, nullptr, std::vector<float>{-8.0f, -40.0f, 0.0f, -40.0f});
+    ExpectClaim(c, Solution(), 0);
+    EXPECT_EQ(c.quarterTurns, 2);
+    // scores that are no evidence leave the turns as they are read
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ExpectNoClaim(vision::GuardTurns(turns, {}, nullptr, std::vector<float>(4, nan)), "unreadable");
+}
+
+// An empty cell the reader half takes for a digit that breaks the board is
+// tried empty; with no hint of empty it is not.
+TEST(BoardGuard, AnUnsureDigitIsTriedAsAnEmptyCell) {
+    const Board puzzle = Parse(Puzzle());
+    int cell = 0;
+    while (puzzle[cell]) ++cell;
+    // digits of the cell's row, each a clash
+    std::vector<int> clashing;
+    for (int c = 0; c < 9; ++c)
+        if (puzzle[9 * (cell / 9) + c]) clashing.push_back(puzzle[9 * (cell / 9) + c]);
+    ASSERT_GE(clashing.size(), 3u);
+    vision::CellProbabilities p = Reading(puzzle);
+    SetCell(p, cell, {{clashing[0], 0.46f}, {clashing[1], 0.33f}, {clashing[2], 0.15f}, {0, 0.05f}});
+    const BoardClaim c = vision::GuardBoard(p);
+    ExpectClaim(c, Solution(), 1);
+    EXPECT_EQ(c.givens, puzzle);
+    EXPECT_FLOAT_EQ(c.confidence[cell], 0.05f);
+
+    SetCell(p, cell, {{clashing[0], 0.5f}, {clashing[1], 0.3f}, {clashing[2], 0.195f}, {0, 0.001f}});
+    ExpectNoClaim(vision::GuardBoard(p), "no solution");
+}
+
 }  // namespace

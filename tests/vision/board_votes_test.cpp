@@ -182,4 +182,26 @@ TEST(BoardVotes, GarbageReadingsClaimNothing) {
     }
 }
 
+// The frames' turn scores vote too: a page read as a puzzle only at a turn
+// its ink rules out is not claimed, however many frames read it so.
+TEST(BoardVotes, TurnScoresVote) {
+    const Page a = PageOf(0);
+    std::vector<CellProbabilities> turns = Turns(Reading(Board{}, 0.5f));
+    turns[2] = Reading(a.puzzle);
+    const std::vector<float> upright = {0.0f, -40.0f, -30.0f, -40.0f};
+    vision::BoardVotes votes;
+    for (int f = 0; f < 4; ++f) {
+        const vision::VoteResult r = votes.Add(turns, f > 0, upright);
+        EXPECT_FALSE(r.frame.claimed);
+        EXPECT_FALSE(r.agreed.claimed);
+    }
+    // scores that agree with the reading: claimed from the second frame
+    const std::vector<float> halfTurn = {-30.0f, -40.0f, 0.0f, -40.0f};
+    vision::BoardVotes other;
+    other.Add(turns, false, halfTurn);
+    const vision::VoteResult r = other.Add(turns, true, halfTurn);
+    EXPECT_EQ(Agreed(r), a.solution);
+    EXPECT_EQ(r.agreed.quarterTurns, 2);
+}
+
 }  // namespace
