@@ -1,9 +1,14 @@
 #include "vision/CellSampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vision {
 namespace {
@@ -77,24 +82,77 @@ struct Pixels {
 
 inline int Luma(const uint8_t* p) { return (1868 * p[0] + 9617 * p[1] + 4899 * p[2] + 8192) >> 14; }
 
+// u (and v) of sample j, the same for every cell
+constexpr std::array<double, kCellSize> kUV = [] {
+    std::array<double, kCellSize> uv{};
+    constexpr double step = (1.0 - 2.0 * kCellMargin) / kCellSize;
+    for (int j = 0; j < kCellSize; ++j) uv[size_t(j)] = kCellMargin + (j + 0.5) * step;
+    return uv;
+}();
+
+// A cell's homography with the products of its columns' u taken once: the
+// sums below add the same terms in the same order as a * u + b * v + c.
+struct CellMap {
+    Homography H;
+    double au[kCellSize], du[kCellSize], gu[kCellSize];
+
+    explicit CellMap(const Homography& h) : H(h) {
+        for (int j = 0; j < kCellSize; ++j) {
+            au[j] = H.a * kUV[size_t(j)];
+            du[j] = H.d * kUV[size_t(j)];
+            gu[j] = H.g * kUV[size_t(j)];
+        }
+    }
+};
+
+#if defined(__SSE2__)
+// x > 0 ? (x < top ? x : top) : 0, two at a time (NaN goes to 0)
+inline __m128d ClampPair(__m128d x, __m128d top) {
+    const __m128d below = _mm_cmplt_pd(x, top);
+    const __m128d inner = _mm_or_pd(_mm_and_pd(below, x), _mm_andnot_pd(below, top));
+    return _mm_and_pd(_mm_cmpgt_pd(x, _mm_setzero_pd()), inner);
+}
+#endif
+
 // Samples (i, jBegin) .. (i, jEnd - 1) of the patch into grey: bilinear grey
 // at the homography's image of each sample's (u, v), clamped to the frame.
-// Coordinates and weights go through plain arrays so that the compiler
-// vectorises them; only the pixel fetches stay one by one.
-void SampleRow(const Pixels& px, const Homography& H, int i, int jBegin, int jEnd, float* grey) {
-    constexpr double step = (1.0 - 2.0 * kCellMargin) / kCellSize;
-    const double v = kCellMargin + (i + 0.5) * step;
+// The coordinates go two at a time; only the pixel fetches stay one by one.
+void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, float* grey) {
+    const Homography& H = m.H;
+    const double v = kUV[size_t(i)];
+    const double bv = H.b * v, ev = H.e * v, hv = H.h * v;
     const double maxX = px.width - 1.0, maxY = px.height - 1.0;
     const int n = jEnd - jBegin;
-    int x0[kCellSize], y0[kCellSize];
-    float fx[kCellSize], fy[kCellSize];
-    for (int k = 0; k < n; ++k) {
-        const double u = kCellMargin + (jBegin + k + 0.5) * step;
-        const double iw = 1.0 / (H.g * u + H.h * v + 1.0);
+    alignas(16) int x0[kCellSize + 2], y0[kCellSize + 2];
+    alignas(16) float fx[kCellSize + 2], fy[kCellSize + 2];
+    int k = 0;
+#if defined(__SSE2__)
+    {
+        const __m128d one = _mm_set1_pd(1.0), vbv = _mm_set1_pd(bv), vev = _mm_set1_pd(ev), vhv = _mm_set1_pd(hv);
+        const __m128d vc = _mm_set1_pd(H.c), vf = _mm_set1_pd(H.f);
+        const __m128d topX = _mm_set1_pd(maxX), topY = _mm_set1_pd(maxY);
+        for (; k + 2 <= n; k += 2) {
+            const int j = jBegin + k;
+            const __m128d iw = _mm_div_pd(one, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(m.gu + j), vhv), one));
+            __m128d x = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(m.au + j), vbv), vc), iw);
+            __m128d y = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_loadu_pd(m.du + j), vev), vf), iw);
+            x = ClampPair(x, topX);
+            y = ClampPair(y, topY);
+            const __m128i xi = _mm_cvttpd_epi32(x), yi = _mm_cvttpd_epi32(y);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(x0 + k), xi);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(y0 + k), yi);
+            _mm_storel_pi(reinterpret_cast<__m64*>(fx + k), _mm_cvtpd_ps(_mm_sub_pd(x, _mm_cvtepi32_pd(xi))));
+            _mm_storel_pi(reinterpret_cast<__m64*>(fy + k), _mm_cvtpd_ps(_mm_sub_pd(y, _mm_cvtepi32_pd(yi))));
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        const int j = jBegin + k;
+        const double iw = 1.0 / (m.gu[j] + hv + 1.0);
         // a convex quad keeps w away from 0; the comparisons (not
         // std::clamp) also send a stray NaN to the border
-        double x = (H.a * u + H.b * v + H.c) * iw;
-        double y = (H.d * u + H.e * v + H.f) * iw;
+        double x = (m.au[j] + bv + H.c) * iw;
+        double y = (m.du[j] + ev + H.f) * iw;
         x = x > 0.0 ? (x < maxX ? x : maxX) : 0.0;
         y = y > 0.0 ? (y < maxY ? y : maxY) : 0.0;
         // non-negative now, so truncation is the floor
@@ -104,7 +162,7 @@ void SampleRow(const Pixels& px, const Homography& H, int i, int jBegin, int jEn
         fy[k] = static_cast<float>(y - y0[k]);
     }
     float g00[kCellSize], g01[kCellSize], g10[kCellSize], g11[kCellSize];
-    for (int k = 0; k < n; ++k) {
+    for (k = 0; k < n; ++k) {
         const int x1 = std::min(x0[k] + 1, px.width - 1), y1 = std::min(y0[k] + 1, px.height - 1);
         const uint8_t* r0 = px.Row(y0[k]);
         const uint8_t* r1 = px.Row(y1);
@@ -114,7 +172,7 @@ void SampleRow(const Pixels& px, const Homography& H, int i, int jBegin, int jEn
         g10[k] = float(Luma(r1 + c0));
         g11[k] = float(Luma(r1 + c1));
     }
-    for (int k = 0; k < n; ++k) {
+    for (k = 0; k < n; ++k) {
         const float top = g00[k] + fx[k] * (g01[k] - g00[k]);
         const float bot = g10[k] + fx[k] * (g11[k] - g10[k]);
         grey[k] = top + fy[k] * (bot - top);
@@ -122,7 +180,7 @@ void SampleRow(const Pixels& px, const Homography& H, int i, int jBegin, int jEn
 }
 
 // stage 1: the centre's samples and their spread (the ink test)
-float SampleCentre(const Pixels& px, const Homography& H, float* grey) {
+float SampleCentre(const Pixels& px, const CellMap& H, float* grey) {
     for (int i = kCentreBegin; i < kCentreEnd; ++i)
         SampleRow(px, H, i, kCentreBegin, kCentreEnd, grey + i * kCellSize + kCentreBegin);
     double sum = 0.0;
@@ -140,7 +198,7 @@ float SampleCentre(const Pixels& px, const Homography& H, float* grey) {
 }
 
 // stage 2: the rest of the patch, then the normalisation into out
-void SampleRest(const Pixels& px, const Homography& H, float* grey, float* out) {
+void SampleRest(const Pixels& px, const CellMap& H, float* grey, float* out) {
     for (int i = 0; i < kCellSize; ++i) {
         float* row = grey + i * kCellSize;
         if (i >= kCentreBegin && i < kCentreEnd) {
@@ -175,9 +233,10 @@ bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float*
         std::fill(out, out + kCellPixels, 0.0f);
         return false;
     }
-    const float spread = SampleCentre(px, H, grey);
+    const CellMap m(H);
+    const float spread = SampleCentre(px, m, grey);
     if (centreSpread) *centreSpread = spread;
-    SampleRest(px, H, grey, out);
+    SampleRest(px, m, grey, out);
     return true;
 }
 
@@ -190,9 +249,14 @@ void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out
         Homography H;
         out.centreSpread[cell] = 0.0f;
         out.valid[cell] = usable && SquareToQuad(LatticeCell(lattice, cell / 9, cell % 9), H);
-        if (out.valid[cell]) out.centreSpread[cell] = SampleCentre(px, H, grey);
-        if (out.valid[cell] && (mode == SampleMode::Every || out.centreSpread[cell] >= kBlankSpread))
-            SampleRest(px, H, grey, dst);
+        if (!out.valid[cell]) {
+            std::fill(dst, dst + kCellPixels, 0.0f);
+            continue;
+        }
+        const CellMap m(H);
+        out.centreSpread[cell] = SampleCentre(px, m, grey);
+        if (mode == SampleMode::Every || out.centreSpread[cell] >= kBlankSpread)
+            SampleRest(px, m, grey, dst);
         else
             std::fill(dst, dst + kCellPixels, 0.0f);
     }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "PlainCellSampler.h"
 #include "VisionFixtures.h"
 #include "vision/CellSampler.h"
 
@@ -172,6 +175,45 @@ TEST(CellSampler, EveryLayoutOfOnePictureGivesTheSamePatches) {
     EXPECT_EQ(a.values, b.values);
     EXPECT_EQ(a.values, c.values);
     EXPECT_EQ(std::count(a.valid.begin(), a.valid.end(), true), 81);
+}
+
+// The sampler takes two samples at a time; the plain one-at-a-time sampler
+// is its oracle: the same bits on many frames and lattices (perspective,
+// turned, tiny, huge, partly or wholly outside, a crossing broken).
+TEST(CellSampler, MatchesThePlainSamplerBitForBit) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> U(0.0f, 1.0f);
+    int compared = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        const int bits = trial % 3 == 0 ? 32 : 24;
+        const int w = 20 + int(U(rng) * 700), h = 20 + int(U(rng) * 500);
+        Frame frame(w, h, bits);
+        for (size_t k = 0; k < frame.pixels.size(); ++k) frame.pixels[k] = uint8_t(rng());
+        // a grid of random size, place, turn and keystone
+        const float side = (0.05f + 1.3f * U(rng)) * float(std::min(w, h));
+        const float cx = w * (1.4f * U(rng) - 0.2f), cy = h * (1.4f * U(rng) - 0.2f);
+        const float angle = 6.2832f * U(rng), keystone = 0.4f * (U(rng) - 0.5f);
+        vision::Lattice l;
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c) {
+                const float gx = (c / 9.0f - 0.5f) * side * (1 + keystone * (r / 9.0f - 0.5f));
+                const float gy = (r / 9.0f - 0.5f) * side;
+                l.points[10 * r + c] = cv::Point2f(cx + gx * std::cos(angle) - gy * std::sin(angle) + U(rng),
+                                                   cy + gx * std::sin(angle) + gy * std::cos(angle) + U(rng));
+            }
+        if (trial % 7 == 0) l.points[size_t(rng() % 100)] = cv::Point2f(1e9f, -3);
+        for (const auto mode : {vision::SampleMode::Every, vision::SampleMode::InkedOnly}) {
+            static vision::CellInputs fast, plain;
+            vision::SampleCells(frame.View(), l, fast, mode);
+            plainsampler::PlainSampleCells(frame.View(), l, plain, mode);
+            ASSERT_EQ(fast.valid, plain.valid) << trial;
+            ASSERT_EQ(0, std::memcmp(fast.centreSpread.data(), plain.centreSpread.data(), sizeof(fast.centreSpread)))
+                << trial;
+            ASSERT_EQ(0, std::memcmp(fast.values.data(), plain.values.data(), sizeof(fast.values))) << trial;
+            compared += int(std::count(fast.valid.begin(), fast.valid.end(), true));
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
