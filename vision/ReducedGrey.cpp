@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 namespace vision {
 
 int ReductionFactor(int width, int height, int longSide) {
@@ -14,20 +16,55 @@ int ReductionFactor(int width, int height, int longSide) {
 
 namespace {
 
-// Stage 2 of a row: each pixel's B + 2G + R from the summed bytes, then k
-// pixels at a time, scaled by a reciprocal (no division per pixel).
+// luma[x] += B + 2G + R of the row's first n pixels.
 template <int Channels>
-void FinishRow(const uint16_t* acc, int ow, int k, uint32_t scale, uint16_t* luma, uint8_t* out) {
-    const int n = ow * k;
-    for (int x = 0; x < n; ++x) {
-        const uint16_t* a = acc + x * Channels;
-        luma[x] = uint16_t(a[0] + 2 * a[1] + a[2]);
+void AddLuma(const uint8_t* row, const uint8_t* next, int n, uint16_t* luma) {
+    int x = 0;
+#if CV_SIMD128
+    for (; x + 16 <= n; x += 16) {
+        __builtin_prefetch(next + Channels * x);
+        __builtin_prefetch(next + Channels * x + 32);
+        cv::v_uint8x16 b, g, r, a;
+        if constexpr (Channels == 3) cv::v_load_deinterleave(row + 3 * x, b, g, r);
+        else cv::v_load_deinterleave(row + 4 * x, b, g, r, a);
+        cv::v_uint16x8 b0, b1, g0, g1, r0, r1;
+        cv::v_expand(b, b0, b1);
+        cv::v_expand(g, g0, g1);
+        cv::v_expand(r, r0, r1);
+        cv::v_store(luma + x, cv::v_load(luma + x) + b0 + (g0 + g0) + r0);
+        cv::v_store(luma + x + 8, cv::v_load(luma + x + 8) + b1 + (g1 + g1) + r1);
     }
+#endif
+    for (; x < n; ++x) {
+        const uint8_t* p = row + Channels * x;
+        luma[x] = uint16_t(luma[x] + p[0] + 2 * p[1] + p[2]);
+    }
+}
+
+// Each output the mean of its k summed lumas, by a reciprocal in 16.16
+// fixed point (no division per pixel).
+template <int K>
+void FinishRow(const uint16_t* luma, int ow, int k, uint32_t scale, uint8_t* out) {
+    const int n = K > 0 ? K : k;
     for (int u = 0; u < ow; ++u) {
         uint32_t s = 0;
-        const uint16_t* l = luma + u * k;
-        for (int dx = 0; dx < k; ++dx) s += l[dx];
+        const uint16_t* l = luma + u * n;
+        for (int dx = 0; dx < n; ++dx) s += l[dx];
         out[u] = uint8_t(std::min<uint32_t>(255, (s * scale + (1u << 15)) >> 16));
+    }
+}
+
+using Finish = void (*)(const uint16_t*, int, int, uint32_t, uint8_t*);
+
+Finish FinishFor(int k) {
+    switch (k) {
+        case 1: return FinishRow<1>;
+        case 2: return FinishRow<2>;
+        case 3: return FinishRow<3>;
+        case 4: return FinishRow<4>;
+        case 5: return FinishRow<5>;
+        case 6: return FinishRow<6>;
+        default: return FinishRow<0>;
     }
 }
 
@@ -44,28 +81,47 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
     }
     out.grey.create(oh, ow, CV_8U);
     const int channels = src.pixels.channels();
-    const int rowLen = ow * k * channels;
+    const int n = ow * k;
     // from a factor of 3 on, every other row of the block: a line two pixels
     // thick still darkens it, at two thirds of the memory traffic
     const int rowStep = k >= 3 ? 2 : 1;
     const int rowsSummed = (k + rowStep - 1) / rowStep;
-    // luma sums reach 4 * 255 * rowsSummed * k; their mean, in 16.16 fixed point
+    // a pixel's luma sums reach 4 * 255 * rowsSummed, a block's k times that;
+    // their mean, in 16.16 fixed point
     const uint32_t denom = uint32_t(4 * k * rowsSummed);
     const uint32_t scale = uint32_t((uint32_t(1) << 16) / denom);
-    std::vector<uint16_t> acc(static_cast<size_t>(rowLen));
-    std::vector<uint16_t> luma(static_cast<size_t>(ow * k));
+    const Finish finish = FinishFor(k);
+    // a column's lumas stay in 16 bits up to 64 rows summed
+    const bool narrow = rowsSummed <= 64;
+    std::vector<uint16_t> luma(static_cast<size_t>(n));
+    std::vector<uint32_t> wide(narrow ? 0 : static_cast<size_t>(n));
     for (int v = 0; v < oh; ++v) {
-        // stage 1: the block's rows summed byte by byte (vectorises well)
-        const uint8_t* first = src.pixels.ptr<uint8_t>(src.BufferRow(v * k));
-        uint16_t* a = acc.data();
-        for (int i = 0; i < rowLen; ++i) a[i] = first[i];
-        for (int dy = rowStep; dy < k; dy += rowStep) {
-            const uint8_t* row = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy));
-            for (int i = 0; i < rowLen; ++i) a[i] = uint16_t(a[i] + row[i]);
-        }
         uint8_t* o = out.grey.ptr<uint8_t>(v);
-        if (channels == 4) FinishRow<4>(a, ow, k, scale, luma.data(), o);
-        else FinishRow<3>(a, ow, k, scale, luma.data(), o);
+        if (narrow) {
+            std::fill(luma.begin(), luma.end(), uint16_t{0});
+            for (int dy = 0; dy < k; dy += rowStep) {
+                const uint8_t* row = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy));
+                const int ny = dy + rowStep < k ? v * k + dy + rowStep : std::min(v * k + k, oh * k - 1);
+                const uint8_t* next = src.pixels.ptr<uint8_t>(src.BufferRow(ny));
+                if (channels == 4) AddLuma<4>(row, next, n, luma.data());
+                else AddLuma<3>(row, next, n, luma.data());
+            }
+            finish(luma.data(), ow, k, scale, o);
+            continue;
+        }
+        std::fill(wide.begin(), wide.end(), 0u);
+        for (int dy = 0; dy < k; dy += rowStep) {
+            const uint8_t* row = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy));
+            for (int x = 0; x < n; ++x) {
+                const uint8_t* p = row + channels * x;
+                wide[size_t(x)] += uint32_t(p[0] + 2 * p[1] + p[2]);
+            }
+        }
+        for (int u = 0; u < ow; ++u) {
+            uint64_t s = 0;
+            for (int dx = 0; dx < k; ++dx) s += wide[size_t(u * k + dx)];
+            o[u] = uint8_t(std::min<uint64_t>(255, (s * scale + (1u << 15)) >> 16));
+        }
     }
 }
 
