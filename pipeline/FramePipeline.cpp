@@ -23,7 +23,6 @@ bool FitForAnalysis(const FrameView& frame) {
     return frame.byteCount >= w * h * bytesPerPixel;
 }
 
-// The classic stages, each a call into its folder through the analyzer.
 // The corrected cells replace what was read; the board is then accepted as
 // a read one is: more than 11 givens, none in conflict.
 bool ApplyCorrections(const CellCorrections& corrections, CSudokuSolver& solver) {
@@ -36,6 +35,10 @@ bool ApplyCorrections(const CellCorrections& corrections, CSudokuSolver& solver)
     return solver.HasEnoughGivens() != 0;
 }
 
+// The classic stages, each a call into its folder through the analyzer:
+// black and white, rotation and grid (analysis/), the cells (ocr/, repaired
+// by solver/), solving and the history (solver/), the chosen solution
+// painted (overlay/).
 void RunClassicStages(const FrameView& frame, const DisplayOptions& options, ClassicSession& session,
                       const CellCorrections& corrections, FrameOutcome& outcome) {
     if (!FitForAnalysis(frame)) return;
@@ -113,6 +116,7 @@ FrameOutcome RunClassicFrame(const FrameView& frame, const DisplayOptions& optio
 
 FrameOutcome RunFramePipeline(const FrameView& frame, const DisplayOptions& options, Engine engine,
                               PipelineSession& session) {
+    // The robust engine's own road is vision::RunRobustFrame.
     if (engine == Engine::Robust) return RunRobustEngine(frame, options, session);
     return RunClassicFrame(frame, options, session.classic, session.corrections);
 }
