@@ -1,6 +1,6 @@
 // Test rig for the capture window: scripted drivers behind a facility that
 // records (and on demand refuses) every request, a fake clock, and the
-// process-wide capture state reset for each test.
+// device summary reset for each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<DriverFacility> inner_;
 };
 
-// Each test: N scripted drivers, a fake clock, fresh process-wide state.
+// Each test: N scripted drivers, a fake clock, a fresh device summary.
 class CaptureTest : public ::testing::Test {
 protected:
     void TearDown() override {
