@@ -11,6 +11,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "BenchFrames.h"
+#include "vision/CornerRefinement.h"
 #include "vision/GridFinder.h"
 #include "vision/GridTracker.h"
 #include "vision/PictureSource.h"
@@ -74,6 +75,23 @@ void BM_RobustGridMoved(benchmark::State& state, int width, int height) {
 
 }  // namespace
 
+// The share of a fresh search that measures the outer corners at full resolution.
+void BM_RobustCorners(benchmark::State& state, int width, int height) {
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    const vision::PictureSource src = vision::SourceOfFrame(scene.View());
+    vision::ReducedGrey scratch;
+    const std::optional<vision::Lattice> found = vision::SearchGrid(src, scratch, nullptr);
+    if (!found) {
+        state.SkipWithError("no grid");
+        return;
+    }
+    for (auto _ : state) {
+        vision::Lattice l = *found;
+        vision::RefineCorners(src, l);
+        benchmark::DoNotOptimize(l);
+    }
+}
+
 BENCHMARK_CAPTURE(BM_RobustGrid, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGrid, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGrid, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
@@ -83,6 +101,8 @@ BENCHMARK_CAPTURE(BM_RobustGridTracked, 1920x1080, 1920, 1080)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustCorners, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustCorners, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
 
 namespace {
 

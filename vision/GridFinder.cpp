@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/CornerRefinement.h"
+
 namespace vision {
 
 namespace {
@@ -120,6 +122,12 @@ std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double min
     return quads;
 }
 
+// once per fresh search: a followed page keeps what was measured here
+Lattice Refined(const PictureSource& src, Lattice l) {
+    RefineCorners(src, l);
+    return l;
+}
+
 }  // namespace
 
 bool LooksLikeSudoku(const LineEvidence& ev) {
@@ -151,7 +159,15 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
     if (!RectifyQuad(src, reduced, prior ? quad : OrderQuad(quad), grid)) return std::nullopt;
     AnalyseLines(grid, prior, ev);
     if (!LooksLikeSudoku(ev)) return std::nullopt;
-    return LatticeFromEvidence(grid, ev);
+    Lattice l = LatticeFromEvidence(grid, ev);
+    if (prior && prior->outerKnown) {
+        // the border's outer edge keeps its place beside the corners it was measured at
+        constexpr int kCorner[4] = {0, 9, 99, 90};
+        for (size_t i = 0; i < 4; ++i)
+            l.outer[i] = l.points[size_t(kCorner[i])] + (prior->outer[i] - prior->points[size_t(kCorner[i])]);
+        l.outerKnown = true;
+    }
+    return l;
 }
 
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced,
@@ -197,7 +213,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return l;
+            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return Refined(src, *l);
             if (++verified >= kMaxVerified) break;
         }
     }
@@ -211,7 +227,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return l;
+            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return Refined(src, *l);
             if (++verified >= kMaxVerified) break;
         }
     }

@@ -7,7 +7,8 @@
 // structure: ten lines each way at the ninths, nothing line-like halfway
 // between them, and box lines every third heavier than the cell lines. So a
 // calendar, a chessboard, graph paper, a page of text or a 6 x 6 puzzle is
-// never taken for one.
+// never taken for one. A grid found afresh has its outer corners measured in
+// the full picture (CornerRefinement); a followed one carries them along.
 #pragma once
 
 #include <optional>

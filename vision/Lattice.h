@@ -19,7 +19,19 @@ namespace vision {
 
 struct Lattice {
     std::array<cv::Point2f, 100> points{};
+    // The outer edge of the border at the four corners (TL, TR, BR, BL, in
+    // the same order as points 0, 9, 99, 90), where the lines' outer sides
+    // meet; measured at full resolution, so known only when outerKnown.
+    std::array<cv::Point2f, 4> outer{};
+    bool outerKnown = false;
 };
+
+// The grid's four outer corners in the lattice's order: the border's outer
+// edge where it was measured, else the border's crossings.
+inline std::array<cv::Point2f, 4> OuterCorners(const Lattice& l) {
+    if (l.outerKnown) return l.outer;
+    return {l.points[0], l.points[9], l.points[99], l.points[90]};
+}
 
 // The lattice seen after turning the page by quarterTurns * 90 degrees
 // counter-clockwise: crossing (r, c) of the result is the crossing that
@@ -40,6 +52,9 @@ inline Lattice RotateLattice(const Lattice& in, int quarterTurns) {
             out.points[10 * r + c] = in.points[10 * sr + sc];
         }
     }
+    // each quarter turn brings the bottom-left corner to the top-left
+    for (int i = 0; i < 4; ++i) out.outer[size_t(i)] = in.outer[size_t((i + 3 * k) % 4)];
+    out.outerKnown = in.outerKnown;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "vision/RobustEngine.h"
 
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -94,7 +95,8 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     const int turn = read ? said.quarterTurns : 0;
     const Lattice puzzle = RotateLattice(lattice, turn);
     out.quarterTurns = turn;
-    out.corners = {puzzle.points[0], puzzle.points[9], puzzle.points[99], puzzle.points[90]};
+    const std::array<cv::Point2f, 4> outer = OuterCorners(puzzle);
+    out.corners.assign(outer.begin(), outer.end());
     const cv::Point2f top = out.corners[1] - out.corners[0];
     out.rotationDegrees = std::atan2(-double(top.y), double(top.x)) * 180.0 / CV_PI;
     if (!read) {

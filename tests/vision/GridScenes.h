@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -138,6 +139,22 @@ inline cv::Mat Render(Print print, const Pose& pose, unsigned seed = 1,
     cv::add(pic, noise, pic);
     cv::GaussianBlur(pic, pic, {3, 3}, 0.7);
     return pic;
+}
+
+// The grid's outer corners in the picture: the border is drawn 5 pixels thick
+// on the page, centred on its line, so its outer edge lies 2.5 page pixels
+// beyond the line (pixel centres at integers). `crossings` are the drawn ones
+// Render gave, so the page's scale and pose follow from them.
+inline std::array<cv::Point2f, 4> DrawnOuterCorners(const std::array<cv::Point2f, 100>& crossings) {
+    const float g0 = float(kPad), g1 = float(kPad + 9 * kCell);
+    const cv::Point2f page[4] = {{g0, g0}, {g1, g0}, {g1, g1}, {g0, g1}};
+    const cv::Point2f drawn[4] = {crossings[0], crossings[9], crossings[99], crossings[90]};
+    const cv::Mat h = cv::getPerspectiveTransform(page, drawn);
+    std::vector<cv::Point2f> pic;
+    const std::vector<cv::Point2f> outer = {{g0 - 2.5f, g0 - 2.5f}, {g1 + 2.5f, g0 - 2.5f},
+                                            {g1 + 2.5f, g1 + 2.5f}, {g0 - 2.5f, g1 + 2.5f}};
+    cv::perspectiveTransform(outer, pic, h);
+    return {pic[0], pic[1], pic[2], pic[3]};
 }
 
 // The picture as a bottom-up frame of the given depth.

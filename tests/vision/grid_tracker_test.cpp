@@ -40,6 +40,14 @@ TEST(GridTracker, FollowsAStillAndAMovingPageAndLetsGo) {
     EXPECT_FALSE(r.still);
     // followed frames keep the order the page was first read in
     EXPECT_LE(WorstError(*r.lattice, t1), 2.0);
+    // and the border's outer corners measured when it was found move with it
+    ASSERT_TRUE(r.lattice->outerKnown);
+    const std::array<cv::Point2f, 4> outer = gridscenes::DrawnOuterCorners(t1);
+    for (const cv::Point2f& p : r.lattice->outer) {
+        double nearest = 1e30;
+        for (const cv::Point2f& q : outer) nearest = std::min(nearest, double(cv::norm(p - q)));
+        EXPECT_LE(nearest, 1.5);
+    }
 
     // moved further than the lines are searched around: found afresh, and right
     r = tracker.Next(vision::SourceOfFrame(f.View()), nullptr);

@@ -25,4 +25,26 @@ TEST(RotateLattice, QuarterTurnsMoveThePuzzlesTopLeftCorner) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(back.points[i], l.points[i]);
 }
 
+TEST(RotateLattice, OuterCornersTurnWithTheirCrossings) {
+    vision::Lattice l = Numbered();
+    const int corner[4] = {0, 9, 99, 90};
+    // each outer corner a little outside its own crossing, distinct per corner
+    const cv::Point2f outward[4] = {{-1, -2}, {3, -4}, {5, 6}, {-7, 8}};
+    for (int i = 0; i < 4; ++i) l.outer[size_t(i)] = l.points[size_t(corner[i])] + outward[i];
+    l.outerKnown = true;
+    for (int k = -1; k < 5; ++k) {
+        const vision::Lattice t = vision::RotateLattice(l, k);
+        const std::array<cv::Point2f, 4> o = vision::OuterCorners(t);
+        for (int i = 0; i < 4; ++i) {
+            const cv::Point2f p = t.points[size_t(corner[i])];
+            // the same picture corner: its crossing and its own offset
+            int src = 0;
+            while (l.points[size_t(corner[src])] != p) ++src;
+            EXPECT_EQ(o[size_t(i)], p + outward[src]) << k << " " << i;
+        }
+    }
+    l.outerKnown = false;
+    EXPECT_EQ(vision::OuterCorners(l)[2], l.points[99]);
+}
+
 }  // namespace

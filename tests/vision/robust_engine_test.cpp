@@ -64,11 +64,10 @@ TEST(RunRobustFrame, CornersInPictureCoordinatesAndTheTurn) {
             const vision::RobustOutcome out = vision::RunRobustFrame(f.View(), {}, session);
             ASSERT_TRUE(out.gridFound) << "frame " << frame << " bits " << bits;
             ASSERT_EQ(out.corners.size(), 4u);
-            // unread pages come back in the picture's order
-            EXPECT_LE(cv::norm(out.corners[0] - truth[0]), 3.0);
-            EXPECT_LE(cv::norm(out.corners[1] - truth[9]), 3.0);
-            EXPECT_LE(cv::norm(out.corners[2] - truth[99]), 3.0);
-            EXPECT_LE(cv::norm(out.corners[3] - truth[90]), 3.0);
+            // the border's outer corners; unread pages come back in the picture's order
+            const std::array<cv::Point2f, 4> outer = gridscenes::DrawnOuterCorners(truth);
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_LE(cv::norm(out.corners[i] - outer[i]), 1.5) << "frame " << frame << " corner " << i;
             EXPECT_NEAR(out.rotationDegrees, 15.0, 1.0);
         }
     }
