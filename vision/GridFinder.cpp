@@ -122,6 +122,22 @@ std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double min
     return quads;
 }
 
+// Border and box lines all there, and only cell lines missing: what lines a
+// pixel thin look like in the reduced picture (their contrast halved, or
+// gone with the rows the reduction skips).
+bool ThinLinesLost(const LineEvidence& ev) {
+    if (ev.medianStrength < 8 || ev.boxLineRatio < 1.2f) return false;
+    int weakBorders = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; i += 3) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+            if (i == 0 || i == 9) weakBorders += n < 5;
+            else if (n < 7) return false;
+        }
+    return weakBorders <= 1;
+}
+
 // once per fresh search: a followed page keeps what was measured here
 Lattice Refined(const PictureSource& src, Lattice l) {
     RefineCorners(src, l);
@@ -156,8 +172,15 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
     RectifiedGrid grid;
     LineEvidence ev;
     // a followed lattice keeps its order, so the page reads the same way frame after frame
-    if (!RectifyQuad(src, reduced, prior ? quad : OrderQuad(quad), grid)) return std::nullopt;
+    const Quad ordered = prior ? quad : OrderQuad(quad);
+    if (!RectifyQuad(src, reduced, ordered, grid)) return std::nullopt;
     AnalyseLines(grid, prior, ev);
+    if (!LooksLikeSudoku(ev) && reduced != nullptr && reduced->factor > 1 && ThinLinesLost(ev)) {
+        // the cell lines once more in the full picture
+        if (!RectifyQuad(src, nullptr, ordered, grid)) return std::nullopt;
+        AnalyseLines(grid, prior, ev);
+    }
+        int n[2][10]{}; for (int o=0;o<2;++o) for(int i=0;i<10;++i) for(int j=0;j<9;++j) n[o][i]+=ev.seen[o][i][j];
     if (!LooksLikeSudoku(ev)) return std::nullopt;
     Lattice l = LatticeFromEvidence(grid, ev);
     if (prior && prior->outerKnown) {

@@ -61,6 +61,18 @@ TEST(FindLattice, FindsTheGridMergedWithPrintBesideIt) {
     }
 }
 
+// Cell lines a pixel thin, squeezed by perspective, fade in the reduced
+// picture the search starts from while the box lines stay: the full
+// picture shows them.
+TEST(FindLattice, FindsAGridWhoseCellLinesFadeWhenReduced) {
+    std::array<cv::Point2f, 100> truth;
+    const cv::Mat pic = gridscenes::Render(Print::Sudoku, {640, 480, 0.75, 8, 0.15}, 5, &truth);
+    const std::optional<vision::Lattice> l = vision::FindLattice(pic);
+    ASSERT_TRUE(l.has_value());
+    const double cell = cv::norm(truth[99] - truth[0]) / (9 * std::sqrt(2.0));
+    EXPECT_LE(WorstCrossingError(*l, truth), std::max(2.0, 0.08 * cell));
+}
+
 TEST(FindLattice, TakesNothingElseForASudoku) {
     const Print prints[] = {Print::Blank, Print::Text,     Print::Chessboard, Print::Calendar,
                             Print::GraphPaper, Print::SixBySix, Print::Desk};
