@@ -50,6 +50,16 @@ void ShowInk(PictureSource& src, const GridSearchTrace& trace, bool searched) {
     DrawInk(src, ink, reduced.factor);
 }
 
+bool SameDigits(const BoardClaim& a, const BoardClaim& b) {
+    return a.claimed == b.claimed && a.quarterTurns == b.quarterTurns && a.givens == b.givens &&
+           a.solution == b.solution && a.confidence == b.confidence;
+}
+
+bool SamePainting(const PaintInputs& a, const PaintInputs& b) {
+    return a.lattice.points == b.lattice.points && a.ocr == b.ocr && a.recentSolution == b.recentSolution &&
+           a.finalSolution == b.finalSolution && SameDigits(a.frameClaim, b.frameClaim) && SameDigits(a.shown, b.shown);
+}
+
 }  // namespace
 
 RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& display,
@@ -65,6 +75,7 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     if (!found.lattice) {
         if (display.blackPixels) ShowInk(src, trace, true);
         st.votes.Reset();
+        st.paintedFrom.reset();
         out.reason = "no grid";
         return out;
     }
@@ -116,11 +127,21 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
                  cv::Scalar(255, 255, 255, 0));
     if (display.gridLines) DrawLattice(src, lattice, cv::Scalar(0, 0, 255, 0));
 
-    // stage 4: the solution and the reading, painted through each cell's corners
+    // stage 4: the solution and the reading, painted through each cell's
+    // corners; on a page that has not moved, as the last frame painted them
     if (read) {
-        if (display.ocr) PaintClaimReading(frame, lattice, frameClaim);
-        if (display.recentSolution) PaintClaimSolution(frame, lattice, frameClaim);
-        if (display.finalSolution) PaintClaimSolution(frame, lattice, shown);
+        PaintInputs inputs{lattice, display.ocr, display.recentSolution, display.finalSolution, frameClaim, shown};
+        if (found.still && st.paintedFrom && SamePainting(*st.paintedFrom, inputs) && st.painted.complete) {
+            Replay(frame, st.painted);
+        } else {
+            st.painted.Start(frame);
+            if (display.ocr) PaintClaimReading(frame, lattice, frameClaim, &st.painted);
+            if (display.recentSolution) PaintClaimSolution(frame, lattice, frameClaim, &st.painted);
+            if (display.finalSolution) PaintClaimSolution(frame, lattice, shown, &st.painted);
+            st.paintedFrom = std::move(inputs);
+        }
+    } else {
+        st.paintedFrom.reset();
     }
     return out;
 }

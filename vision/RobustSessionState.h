@@ -12,8 +12,16 @@
 #include "vision/GridTracker.h"
 #include "vision/Lattice.h"
 #include "vision/PageCorrections.h"
+#include "vision/SolutionPainter.h"
 
 namespace vision {
+
+// What a frame's digits were painted from.
+struct PaintInputs {
+    Lattice lattice;
+    bool ocr = false, recentSolution = false, finalSolution = false;
+    BoardClaim frameClaim, shown;
+};
 
 struct RobustSessionState {
     // The last frame's lattice in the picture's order; empty when that frame
@@ -32,6 +40,10 @@ struct RobustSessionState {
     std::array<int8_t, 81> corrections = MakeNoCorrections();
     PageCorrections correctionKeeper;
     int lastTurn = 0;  // the turn the last read frame was claimed or read at
+    // The last frame's painted digits and what they were painted from: the
+    // next frame of a still page with the same claims and views replays them.
+    PaintRecord painted;
+    std::optional<PaintInputs> paintedFrom;
 
     static std::array<int8_t, 81> MakeNoCorrections() {
         std::array<int8_t, 81> none;

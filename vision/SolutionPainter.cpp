@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "vision/DigitAtlas.h"
 
@@ -81,12 +82,50 @@ std::array<cv::Point2f, 4> CellQuad(const Lattice& l, int cell) {
     return {l.points[10 * r + c], l.points[10 * r + c + 1], l.points[10 * (r + 1) + c + 1], l.points[10 * (r + 1) + c]};
 }
 
+// x / 255 for x up to 255 * 255, rounded, without a division
+uint8_t Div255(int x) { return static_cast<uint8_t>((x + 128 + ((x + 128) >> 8)) >> 8); }
+
+bool SameLayout(const FrameView& f, const PaintRecord& r) {
+    return f.width == r.width && f.height == r.height && f.bitsPerPixel == r.bitsPerPixel &&
+           (f.rowBytes ? f.rowBytes : size_t(f.width) * size_t(f.bitsPerPixel / 8)) == r.rowBytes &&
+           f.byteCount == r.byteCount;
+}
+
 }  // namespace
 
+void PaintRecord::Start(const FrameView& frame) {
+    width = frame.width;
+    height = frame.height;
+    bitsPerPixel = frame.bitsPerPixel;
+    rowBytes = frame.rowBytes ? frame.rowBytes : size_t(std::max(frame.width, 0)) * size_t(frame.bitsPerPixel / 8);
+    byteCount = frame.byteCount;
+    // offsets are 32 bits: a larger frame is painted afresh every time
+    complete = Check(frame).bytesPerPixel != 0 && frame.byteCount <= UINT32_MAX;
+    offsets.clear();
+    alphas.clear();
+    runs.clear();
+}
+
+void Replay(const FrameView& frame, const PaintRecord& record) {
+    if (!record.complete || !SameLayout(frame, record) || Check(frame).bytesPerPixel == 0) return;
+    size_t i = 0;
+    for (const PaintRecord::Run& run : record.runs) {
+        const int cb = run.colour.b, cg = run.colour.g, cr = run.colour.r;
+        for (; i < run.end && i < record.offsets.size(); ++i) {
+            uint8_t* p = frame.data + record.offsets[i];
+            const int a = record.alphas[i], keep = 255 - a;
+            p[0] = Div255(p[0] * keep + cb * a);
+            p[1] = Div255(p[1] * keep + cg * a);
+            p[2] = Div255(p[2] * keep + cr * a);
+        }
+    }
+}
+
 void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, int digit, PaintColour colour,
-                float opacity) {
+                float opacity, PaintRecord* record) {
     // stage 1. preconditions: a frame to paint, a digit, a cell to hold it
     const Layout layout = Check(frame);
+    if (record != nullptr && !SameLayout(frame, *record)) record->complete = false;
     if (layout.bytesPerPixel == 0 || digit < 1 || digit > 9 || !(opacity > 0.0f) || !Paintable(quad)) return;
     Homography fwd, inv;
     if (!SquareToQuad(quad, fwd) || !Invert(fwd, inv)) return;
@@ -167,26 +206,39 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
     // -1 .. n maps to 0 .. (n + 1) << 16): bilinear coverage, 8-bit weights.
     // Everything by value: a store through a byte pointer may alias any
     // captured reference and would reload it for every pixel.
-    auto blend = [=](uint8_t* p, int64_t fx, int64_t fy) {
-        if (fx < 0 || fy < 0 || fx >= limit || fy >= limit) return;
+    // Returns the opacity blended, 0 for none.
+    auto blend = [=](uint8_t* p, int64_t fx, int64_t fy) __attribute__((always_inline)) -> int {
+        if (fx < 0 || fy < 0 || fx >= limit || fy >= limit) return 0;
         const uint8_t* t = tile + ((fy >> 16) - 1) * stride + ((fx >> 16) - 1);
-        if ((t[0] | t[1] | t[stride] | t[stride + 1]) == 0) return;  // most of the box is paper
+        if ((t[0] | t[1] | t[stride] | t[stride + 1]) == 0) return 0;  // most of the box is paper
         const int wx = (fx >> 8) & 255, wy = (fy >> 8) & 255;
         const int upper = t[0] * (256 - wx) + t[1] * wx;
         const int lower = t[stride] * (256 - wx) + t[stride + 1] * wx;
         const int coverage = (upper * (256 - wy) + lower * wy + (1 << 15)) >> 16;  // 0..255
-        if (coverage == 0) return;
+        if (coverage == 0) return 0;
         const int a = (coverage * alpha) >> 8, keep = 255 - a;
-        // x / 255 for x up to 255 * 255, rounded, without a division
-        auto div255 = [](int x) { return static_cast<uint8_t>((x + 128 + ((x + 128) >> 8)) >> 8); };
-        p[0] = div255(p[0] * keep + cb * a);
-        p[1] = div255(p[1] * keep + cg * a);
-        p[2] = div255(p[2] * keep + cr * a);
+        if (a == 0) return 0;  // a blend of nothing keeps the pixel's bytes
+        p[0] = Div255(p[0] * keep + cb * a);
+        p[1] = Div255(p[1] * keep + cg * a);
+        p[2] = Div255(p[2] * keep + cr * a);
+        return a;
     };
+    const bool recording = record != nullptr && record->complete;
     // a tile position in texels to the blend's fixed point; far-off values
     // become one that is outside the tile
     auto fixed = [](double t) -> int64_t {
         return t > -1.0 && t < 30000.0 ? static_cast<int64_t>((t + 1.0) * 65536.0) : -1;
+    };
+    // the rows, noting each blend in the record or not: two loops, so that
+    // painting without one costs nothing more
+    auto rows = [&](auto recordTag) __attribute__((always_inline)) {
+    constexpr bool kRecord = decltype(recordTag)::value;
+    auto note = [&](const uint8_t* p, int a) {
+        if constexpr (kRecord) {
+            if (a == 0) return;
+            record->offsets.push_back(static_cast<uint32_t>(p - frame.data));
+            record->alphas.push_back(static_cast<uint8_t>(a));
+        }
     };
     for (int y = top; y <= bottom; ++y) {
         double xs = 1e300, xe = -1e300;
@@ -210,7 +262,7 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
             if (!(std::fabs(tx) < 30000 && std::fabs(ty) < 30000 && std::fabs(dxx) < 30000 && std::fabs(dyx) < 30000)) continue;
             int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0), fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
             const int64_t sx = static_cast<int64_t>(dxx * 65536.0), sy = static_cast<int64_t>(dyx * 65536.0);
-            for (int x = left; x <= right; ++x, p += bpp, fx += sx, fyy += sy) blend(p, fx, fyy);
+            for (int x = left; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
             continue;
         }
         // exact: the inverse map's numerators and denominator step linearly
@@ -219,33 +271,47 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
         for (int x = left; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
             if (!(std::fabs(w) > 1e-12f)) continue;
             const float scale = fnf / w;
-            blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f));
+            note(p, blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f)));
         }
+    }
+    };
+    if (recording) rows(std::true_type{});
+    else rows(std::false_type{});
+    if (recording) {
+        if (!record->runs.empty() && record->runs.back().colour.b == colour.b && record->runs.back().colour.g == colour.g &&
+            record->runs.back().colour.r == colour.r)
+            record->runs.back().end = record->offsets.size();
+        else
+            record->runs.push_back({colour, record->offsets.size()});
     }
 }
 
 void PaintSolution(const FrameView& frame, const Lattice& puzzleLattice, const Board& givens,
-                   const Board& solution, PaintColour colour) {
+                   const Board& solution, PaintColour colour, PaintRecord* record) {
     for (int cell = 0; cell < 81; ++cell)
-        if (givens[cell] == 0) PaintDigit(frame, CellQuad(puzzleLattice, cell), solution[cell], colour, 1.0f);
+        if (givens[cell] == 0) PaintDigit(frame, CellQuad(puzzleLattice, cell), solution[cell], colour, 1.0f, record);
 }
 
 void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Board& read,
-                  const std::array<float, 81>& confidence, PaintColour colour) {
+                  const std::array<float, 81>& confidence, PaintColour colour, PaintRecord* record) {
     for (int cell = 0; cell < 81; ++cell) {
         const float c = std::isfinite(confidence[cell]) ? confidence[cell] : 0.0f;
         const float opacity = 0.25f + 0.75f * std::clamp((c - 0.5f) / 0.45f, 0.0f, 1.0f);
-        PaintDigit(frame, CellQuad(puzzleLattice, cell), read[cell], colour, opacity);
+        PaintDigit(frame, CellQuad(puzzleLattice, cell), read[cell], colour, opacity, record);
     }
 }
 
-void PaintClaimSolution(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim) {
+void PaintClaimSolution(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim,
+                        PaintRecord* record) {
     if (!claim.claimed) return;
-    PaintSolution(frame, RotateLattice(pictureLattice, claim.quarterTurns), claim.givens, claim.solution);
+    PaintSolution(frame, RotateLattice(pictureLattice, claim.quarterTurns), claim.givens, claim.solution,
+                  kSolutionColour, record);
 }
 
-void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim) {
-    PaintReading(frame, RotateLattice(pictureLattice, claim.quarterTurns), claim.givens, claim.confidence);
+void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim,
+                       PaintRecord* record) {
+    PaintReading(frame, RotateLattice(pictureLattice, claim.quarterTurns), claim.givens, claim.confidence,
+                 kReadingColour, record);
 }
 
 }  // namespace vision

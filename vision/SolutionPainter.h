@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frame/Frame.h"
 #include "vision/BoardGuard.h"
@@ -26,28 +28,56 @@ inline constexpr PaintColour kSolutionColour{215, 95, 20};
 // The digits read: green, apart from the solution's blue.
 inline constexpr PaintColour kReadingColour{40, 170, 0};
 
+// What paintings did to a frame: each changed pixel's byte offset and
+// opacity, in order, and its colour. Replayed over the next frame of a page
+// that has not moved, it gives the bytes painting again would give, without
+// mapping a texel.
+struct PaintRecord {
+    struct Run {
+        PaintColour colour;
+        size_t end;  // the run's pixels end here in offsets
+    };
+    // the layout recorded for; a replay into any other does nothing
+    int width = 0, height = 0, bitsPerPixel = 0;
+    size_t rowBytes = 0, byteCount = 0;
+    bool complete = false;  // every blend of the paintings is in it
+    std::vector<uint32_t> offsets;
+    std::vector<uint8_t> alphas;  // 1..255
+    std::vector<Run> runs;
+
+    // Empties the record for paintings into `frame`.
+    void Start(const FrameView& frame);
+};
+
+// The recorded blends over the frame's current pixels.
+void Replay(const FrameView& frame, const PaintRecord& record);
+
 // The solution's digits in the cells that hold no given (givens[i] == 0),
 // never over a given. puzzleLattice is in the puzzle's reading order
 // (RotateLattice at the page's quarter turn), so digits stand upright on the
 // page. Digits outside 1..9 are not painted.
 void PaintSolution(const FrameView& frame, const Lattice& puzzleLattice, const Board& givens,
-                   const Board& solution, PaintColour colour = kSolutionColour);
+                   const Board& solution, PaintColour colour = kSolutionColour, PaintRecord* record = nullptr);
 
 // The OCR view: each digit read, in its own cell, faint when the reading was
 // unsure (opacity from confidence: full from 0.95, a quarter at 0.5 and below).
 void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Board& read,
-                  const std::array<float, 81>& confidence, PaintColour colour = kReadingColour);
+                  const std::array<float, 81>& confidence, PaintColour colour = kReadingColour,
+                  PaintRecord* record = nullptr);
 
 // A claim as the views show it, from the lattice in the picture's order
 // (turned here to the claim's quarter turn): its solution in the empty
 // cells when claimed (Recent and Final Solution), nothing otherwise; and the
 // digits it read (OCR), claimed or not.
-void PaintClaimSolution(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim);
-void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim);
+void PaintClaimSolution(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim,
+                        PaintRecord* record = nullptr);
+void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, const BoardClaim& claim,
+                       PaintRecord* record = nullptr);
 
 // One digit into the quadrilateral tl, tr, br, bl (picture coordinates) at
-// opacity 0..1. The building block of the two above.
+// opacity 0..1, its blends added to `record` when given (and started for this
+// frame). The building block of the above.
 void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, int digit, PaintColour colour,
-                float opacity);
+                float opacity, PaintRecord* record = nullptr);
 
 }  // namespace vision

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "vision/DigitAtlas.h"
@@ -319,6 +320,73 @@ TEST(SolutionPainter, ClaimsPaintAtTheirTurn) {
     vision::PaintReading(readDirect.View(), vision::RotateLattice(l, 3), claim.givens, claim.confidence);
     EXPECT_EQ(reading.buffer, readDirect.buffer);
     EXPECT_GT(Changed(reading, 0, 0, 300, 300), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Recorded paintings replayed over another picture of the same layout give
+// the bytes painting it again gives: solution and reading, several colours
+// and opacities, turned, sheared and perspective cells, partly outside the
+// frame, both depths, padded rows. Into another layout a replay does nothing.
+TEST(SolutionPainter, ReplayGivesThePaintingsBytes) {
+    std::mt19937 rng(1222);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto randomise = [&](GuardedFrame& f) {
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                for (int c = 0; c < 3; ++c) f.Pixels()[y * f.rowBytes + x * (f.bits / 8) + c] = uint8_t(rng());
+    };
+    int replayed = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int bits = trial % 2 ? 32 : 24;
+        const int w = 40 + int(rng() % 400), h = 40 + int(rng() % 300);
+        const size_t padding = trial % 3 == 0 ? 7 : 0;
+        // a lattice round a point of the frame (or partly off it), turned,
+        // sheared, its far side shortened for perspective
+        const float cell = uniform(2, 40), turn = uniform(-3.2f, 3.2f), shear = uniform(-0.3f, 0.3f);
+        const float taper = trial % 4 == 0 ? uniform(0.0f, 0.06f) : 0.0f;
+        const float cx = uniform(0.0f, float(w)), cy = uniform(0.0f, float(h));
+        Lattice l;
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c) {
+                const float k = 1.0f - taper * r;
+                const float x = ((c - 4.5f) * k + shear * (r - 4.5f)) * cell, y = (r - 4.5f) * cell;
+                l.points[10 * r + c] = {cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+            }
+        Board givens{}, solution{}, read{};
+        std::array<float, 81> confidence{};
+        for (int i = 0; i < 81; ++i) {
+            solution[i] = uint8_t(1 + rng() % 9);
+            givens[i] = rng() % 3 == 0 ? solution[i] : 0;
+            read[i] = givens[i];
+            confidence[i] = uniform(0.3f, 1.0f);
+        }
+        auto paint = [&](GuardedFrame& f, vision::PaintRecord* record) {
+            vision::PaintReading(f.View(), l, read, confidence, vision::kReadingColour, record);
+            vision::PaintSolution(f.View(), l, givens, solution, vision::kSolutionColour, record);
+        };
+        GuardedFrame first(w, h, bits, padding);
+        randomise(first);
+        vision::PaintRecord record;
+        record.Start(first.View());
+        paint(first, &record);
+        ASSERT_TRUE(record.complete);
+        GuardedFrame painted(w, h, bits, padding);
+        randomise(painted);
+        GuardedFrame replay = painted;
+        paint(painted, nullptr);
+        vision::Replay(replay.View(), record);
+        ASSERT_EQ(replay.buffer, painted.buffer) << "trial " << trial << " cell " << cell;
+        replayed += !record.offsets.empty();
+        // another layout: nothing changes
+        GuardedFrame other(w + 1, h, bits, padding);
+        const std::vector<uint8_t> before = other.buffer;
+        vision::Replay(other.View(), record);
+        EXPECT_EQ(other.buffer, before);
+    }
+    EXPECT_GT(replayed, 40);
 }
 
 }  // namespace
