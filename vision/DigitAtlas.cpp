@@ -37,6 +37,21 @@ DigitAtlas::DigitAtlas() {
                 }
         }
     }
+    for (int level = 0; level < kLevels; ++level) {
+        const int n = Size(level), stride = Stride(level);
+        blocks_[level].assign(levels_[level].size(), kPaper);
+        for (int d = 1; d <= 9; ++d) {
+            const uint8_t* t = Tile(d, level);
+            uint8_t* b = const_cast<uint8_t*>(Blocks(d, level));
+            for (int y = -1; y < n; ++y)
+                for (int x = -1; x < n; ++x) {
+                    const uint8_t* q = t + y * stride + x;
+                    const int lo = std::min({q[0], q[1], q[stride], q[stride + 1]});
+                    const int hi = std::max({q[0], q[1], q[stride], q[stride + 1]});
+                    b[y * stride + x] = hi == 0 ? kPaper : lo == 255 ? kInk : kEdge;
+                }
+        }
+    }
     for (int d = 0; d < 9; ++d) {
         std::array<int, 4> box{kTile, kTile, 0, 0};
         const uint8_t* tile = kTiles + d * kTile * kTile;

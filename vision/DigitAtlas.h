@@ -24,6 +24,14 @@ public:
         const int stride = Stride(level);
         return levels_[level].data() + (digit - 1) * stride * stride + stride + 1;
     }
+    // What the 2 x 2 texels from (x, y) of that tile hold, in the tile's own
+    // layout (Blocks(...)[y * Stride + x] for x, y in -1 .. Size - 1): the
+    // painter skips paper and fills full ink without weighing four texels.
+    enum Block : uint8_t { kPaper = 0, kEdge = 1, kInk = 2 };
+    const uint8_t* Blocks(int digit, int level) const {
+        const int stride = Stride(level);
+        return blocks_[level].data() + (digit - 1) * stride * stride + stride + 1;
+    }
     static int Size(int level) { return kTile >> level; }
     static int Stride(int level) { return Size(level) + 2; }
 
@@ -34,6 +42,7 @@ public:
 private:
     DigitAtlas();
     std::array<std::vector<uint8_t>, kLevels> levels_;
+    std::array<std::vector<uint8_t>, kLevels> blocks_;
     std::array<std::array<int, 4>, 9> ink_{};
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 
 #include "vision/DigitAtlas.h"
@@ -138,6 +139,7 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
     while (level + 1 < DigitAtlas::kLevels && DigitAtlas::Size(level + 1) >= side) ++level;
     const DigitAtlas& atlas = DigitAtlas::Get();
     const uint8_t* tile = atlas.Tile(digit, level);
+    const uint8_t* blocks = atlas.Blocks(digit, level);
     const int n = DigitAtlas::Size(level);
 
     // stage 3. the picture quad of the digit's ink (a texel of margin for
@@ -206,11 +208,28 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
     // -1 .. n maps to 0 .. (n + 1) << 16): bilinear coverage, 8-bit weights.
     // Everything by value: a store through a byte pointer may alias any
     // captured reference and would reload it for every pixel.
-    // Returns the opacity blended, 0 for none.
+    // Returns the opacity blended, 0 for none. A pixel on full ink has
+    // coverage 255, so its opacity is the same all over the digit.
+    const int inkAlpha = (255 * alpha) >> 8, inkKeep = 255 - inkAlpha;
     auto blend = [=](uint8_t* p, int64_t fx, int64_t fy) __attribute__((always_inline)) -> int {
-        if (fx < 0 || fy < 0 || fx >= limit || fy >= limit) return 0;
-        const uint8_t* t = tile + ((fy >> 16) - 1) * stride + ((fx >> 16) - 1);
-        if ((t[0] | t[1] | t[stride] | t[stride + 1]) == 0) return 0;  // most of the box is paper
+        // one unsigned comparison each: negative positions wrap past the limit
+        if (uint64_t(fx) >= uint64_t(limit) || uint64_t(fy) >= uint64_t(limit)) return 0;
+        const ptrdiff_t at = ((fy >> 16) - 1) * stride + ((fx >> 16) - 1);
+        const uint8_t block = blocks[at];
+        if (block == DigitAtlas::kPaper) return 0;  // most of the box
+        if (block == DigitAtlas::kInk) {
+            // full coverage: the weights do not matter
+            if (inkKeep == 0) {
+                p[0] = uint8_t(cb), p[1] = uint8_t(cg), p[2] = uint8_t(cr);
+                return inkAlpha;
+            }
+            if (inkAlpha == 0) return 0;
+            p[0] = Div255(p[0] * inkKeep + cb * inkAlpha);
+            p[1] = Div255(p[1] * inkKeep + cg * inkAlpha);
+            p[2] = Div255(p[2] * inkKeep + cr * inkAlpha);
+            return inkAlpha;
+        }
+        const uint8_t* t = tile + at;
         const int wx = (fx >> 8) & 255, wy = (fy >> 8) & 255;
         const int upper = t[0] * (256 - wx) + t[1] * wx;
         const int lower = t[stride] * (256 - wx) + t[stride + 1] * wx;

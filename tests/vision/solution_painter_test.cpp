@@ -7,6 +7,7 @@
 
 #include "vision/DigitAtlas.h"
 #include "vision/SolutionPainter.h"
+#include "PlainPaintDigit.h"
 
 namespace {
 
@@ -387,6 +388,51 @@ TEST(SolutionPainter, ReplayGivesThePaintingsBytes) {
         EXPECT_EQ(other.buffer, before);
     }
     EXPECT_GT(replayed, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The painter against its plain form, which weighs every pixel's four
+// texels: digits of every size, turn, shear and perspective, partly outside
+// the frame or not, at full and partial opacity, over a random picture, both
+// depths; the same bytes, guards included.
+TEST(SolutionPainter, GivesThePlainPaintersBytes) {
+    std::mt19937 rng(2212);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    int painted = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        const int bits = trial % 2 ? 32 : 24;
+        const int w = 20 + int(rng() % 300), h = 20 + int(rng() % 200);
+        GuardedFrame fast(w, h, bits, trial % 3 == 0 ? 5 : 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) fast.Pixels()[y * fast.rowBytes + x * (bits / 8) + c] = uint8_t(rng());
+        GuardedFrame plain = fast;
+        const std::vector<uint8_t> before = fast.buffer;
+        // a cell of side 4 to 150 px round a point of the frame (or off it),
+        // turned, sheared, its corners moved for perspective
+        const float side = trial % 10 == 0 ? uniform(4, 10) : uniform(8, 150);
+        const float cx = uniform(-0.3f * w, 1.3f * w), cy = uniform(-0.3f * h, 1.3f * h);
+        const float turn = uniform(-3.2f, 3.2f), shear = uniform(-0.3f, 0.3f);
+        const float wobble = trial % 4 == 0 ? 0.35f : trial % 4 == 1 ? 0.02f : 0.0f;
+        std::array<cv::Point2f, 4> quad;
+        const float ux[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, uy[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+        for (int i = 0; i < 4; ++i) {
+            const float x = (ux[i] + shear * uy[i] + uniform(-wobble, wobble)) * side;
+            const float y = (uy[i] + uniform(-wobble, wobble)) * side;
+            quad[i] = {cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+        }
+        const int digit = 1 + int(rng() % 9);
+        const float opacity = trial % 5 == 0 ? uniform(0.0f, 1.2f) : 1.0f;
+        const vision::PaintColour colour{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        vision::PaintDigit(fast.View(), quad, digit, colour, opacity);
+        plainpaint::PlainPaintDigit(plain.View(), quad, digit, colour, opacity);
+        ASSERT_EQ(fast.buffer, plain.buffer) << "trial " << trial << " side " << side << " digit " << digit;
+        painted += fast.buffer != before;
+    }
+    EXPECT_GT(painted, 300);
 }
 
 }  // namespace
