@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/CornerRefinement.h"
+#include "vision/GridVerification.h"
 
 namespace vision {
 
@@ -122,22 +123,6 @@ std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double min
     return quads;
 }
 
-// Border and box lines all there, and only cell lines missing: what lines a
-// pixel thin look like in the reduced picture (their contrast halved, or
-// gone with the rows the reduction skips).
-bool ThinLinesLost(const LineEvidence& ev) {
-    if (ev.medianStrength < 8 || ev.boxLineRatio < 1.2f) return false;
-    int weakBorders = 0;
-    for (int o = 0; o < 2; ++o)
-        for (int i = 0; i < 10; i += 3) {
-            int n = 0;
-            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
-            if (i == 0 || i == 9) weakBorders += n < 5;
-            else if (n < 7) return false;
-        }
-    return weakBorders <= 1;
-}
-
 // once per fresh search: a followed page keeps what was measured here
 Lattice Refined(const PictureSource& src, Lattice l) {
     RefineCorners(src, l);
@@ -145,27 +130,6 @@ Lattice Refined(const PictureSource& src, Lattice l) {
 }
 
 }  // namespace
-
-bool LooksLikeSudoku(const LineEvidence& ev) {
-    if (ev.medianStrength < 8) return false;
-    int thinPieces = 0, weakBorders = 0;
-    for (int o = 0; o < 2; ++o)
-        for (int i = 0; i < 10; ++i) {
-            int n = 0;
-            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
-            if (i == 0 || i == 9) {
-                // one side of the border may leave the picture or run into
-                // print beside it; box lines may not fade
-                weakBorders += n < 3;
-                continue;
-            }
-            if (n < (i % 3 == 0 ? 5 : 2)) return false;
-            if (i % 3 != 0) thinPieces += n;
-        }
-    // and most pieces where the others put their line: a grid, not strokes near where one was
-    return weakBorders <= 1 && thinPieces >= 50 && ev.presentCount >= 110 && ev.midPresent <= 24 &&
-           ev.boxLineRatio >= 1.2f;
-}
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
                                    const Quad& quad, const Lattice* prior) {
@@ -181,7 +145,8 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
         AnalyseLines(grid, prior, ev);
     }
         int n[2][10]{}; for (int o=0;o<2;++o) for(int i=0;i<10;++i) for(int j=0;j<9;++j) n[o][i]+=ev.seen[o][i][j];
-    if (!LooksLikeSudoku(ev)) return std::nullopt;
+    if (!LooksLikeSudoku(ev) && !(LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)))
+        return std::nullopt;
     Lattice l = LatticeFromEvidence(grid, ev);
     if (prior && prior->outerKnown) {
         // the border's outer edge keeps its place beside the corners it was measured at

@@ -16,6 +16,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "vision/GridVerification.h"
 #include "vision/Lattice.h"
 #include "vision/LatticeFit.h"
 #include "vision/PictureSource.h"
@@ -32,9 +33,6 @@ struct GridSearchTrace {
     int factor = 1;
     std::vector<Quad> candidates;  // picture coordinates
 };
-
-// Whether the line evidence is a Sudoku grid's.
-bool LooksLikeSudoku(const LineEvidence& ev);
 
 // Verifies a quadrilateral (picture coordinates) and fits its lattice. Without
 // a prior the quad may come in any order and is put in picture order; with

@@ -1,0 +1,122 @@
+#include "vision/GridVerification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vision {
+
+namespace {
+
+// Pieces halfway between lines a Sudoku may show: its digits' strokes
+// beside bold cell lines; and, when a second look says no line runs there,
+// beside faint ones. A finer grid fills nearly all 162.
+constexpr int kMidPieces = 24;
+constexpr int kMidPiecesBesideStrokes = 60;
+
+bool LineStructure(const LineEvidence& ev, int midPieces) {
+    if (ev.medianStrength < 8) return false;
+    int thinPieces = 0, weakBorders = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+            if (i == 0 || i == 9) {
+                // one side of the border may leave the picture or run into
+                // print beside it; box lines may not fade
+                weakBorders += n < 3;
+                continue;
+            }
+            if (n < (i % 3 == 0 ? 5 : 2)) return false;
+            if (i % 3 != 0) thinPieces += n;
+        }
+    // and most pieces where the others put their line: a grid, not strokes near where one was
+    return weakBorders <= 1 && thinPieces >= 50 && ev.presentCount >= 110 && ev.midPresent <= midPieces &&
+           ev.boxLineRatio >= 1.2f;
+}
+
+float Median(std::vector<float> v) {
+    if (v.empty()) return 0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+    return v[mid];
+}
+
+}  // namespace
+
+bool LooksLikeSudoku(const LineEvidence& ev) { return LineStructure(ev, kMidPieces); }
+
+bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev) {
+    if (ev.midPresent <= kMidPieces || !LineStructure(ev, kMidPiecesBesideStrokes)) return false;
+    // with its frame whole: all four sides of the border and the box lines
+    // clear, so the candidate sits on the grid and not across print beside it
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; i += 3) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+            if (n < 7) return false;
+        }
+    return true;
+}
+
+bool NoLinesHalfway(const RectifiedGrid& grid, const LineEvidence& ev) {
+    const cv::Mat& g = grid.grey;
+    if (g.empty() || g.type() != CV_8U) return false;
+    const int c = grid.cell, m = grid.margin;
+    // grey at (along, across) for lines of orientation o; -1 off the picture
+    auto at = [&](int o, float along, float across) {
+        const int x = int(std::lround(o == 0 ? along : across)), y = int(std::lround(o == 0 ? across : along));
+        if (x < 0 || y < 0 || x >= g.cols || y >= g.rows) return -1;
+        return int(g.at<uint8_t>(y, x));
+    };
+    // how much darker a point is than the paper a quarter of a spacing to either side
+    auto contrast = [&](int o, float along, float pos, float spacing) {
+        const int v = at(o, along, pos), a = at(o, along, pos - 0.25f * spacing), b = at(o, along, pos + 0.25f * spacing);
+        if (v < 0 || a < 0 || b < 0) return 0;
+        return std::min(a, b) - v;
+    };
+    const int inset = std::max(2, int(std::lround(0.15f * float(c))));
+    // the cell lines' own contrast, the measure of a line
+    std::vector<float> thin;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 1; i < 9; ++i) {
+            if (i % 3 == 0) continue;
+            for (int j = 0; j < 9; ++j) {
+                if (!ev.present[o][i][j]) continue;
+                const float spacing = 0.5f * (ev.pos[o][i + 1][j] - ev.pos[o][i - 1][j]);
+                for (int t = m + j * c + inset; t < m + (j + 1) * c - inset; t += 2)
+                    thin.push_back(float(contrast(o, float(t), ev.pos[o][i][j], spacing)));
+            }
+        }
+    const float level = std::max(4.0f, 0.5f * Median(thin));
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 9; ++i) {
+            int darkSegments = 0;
+            for (int j = 0; j < 9; ++j) {
+                const float spacing = ev.pos[o][i + 1][j] - ev.pos[o][i][j];
+                const float mid = 0.5f * (ev.pos[o][i][j] + ev.pos[o][i + 1][j]);
+                int dark = 0, n = 0;
+                for (int t = m + j * c + inset; t < m + (j + 1) * c - inset; ++t, ++n)
+                    dark += float(contrast(o, float(t), mid, spacing)) >= level;
+                darkSegments += n > 0 && dark * 10 >= 7 * n;
+            }
+            if (darkSegments > 3) return false;
+        }
+    return true;
+}
+
+bool ThinLinesLost(const LineEvidence& ev) {
+    if (ev.medianStrength < 8 || ev.boxLineRatio < 1.2f) return false;
+    int weakBorders = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; i += 3) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+            if (i == 0 || i == 9) weakBorders += n < 5;
+            else if (n < 7) return false;
+        }
+    return weakBorders <= 1;
+}
+
+}  // namespace vision

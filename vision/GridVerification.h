@@ -1,0 +1,34 @@
+// Whether a rectified candidate shows a Sudoku's line structure: ten lines
+// each way at the ninths, box lines every third heavier than the cell
+// lines, nothing line-like halfway between them. So a calendar, a
+// chessboard, graph paper, a page of text or a 6 x 6 puzzle is never taken
+// for one.
+#pragma once
+
+#include "vision/LatticeFit.h"
+
+namespace vision {
+
+// The line evidence alone: every line there (one side of the border may
+// fade) and few line pieces halfway between lines.
+bool LooksLikeSudoku(const LineEvidence& ev);
+
+// The same, but with more pieces halfway between lines than LooksLikeSudoku
+// allows, still far fewer than a finer grid's: bold digits' strokes beside
+// faint cell lines look like such pieces. Only for a candidate whose border
+// and box lines all show clearly; NoLinesHalfway must then decide.
+bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev);
+
+// No line runs halfway between two lines of the grid: on at most three of
+// the nine segments of any such line is the picture darker along most of
+// the segment than a quarter of a cell to either side. A digit's stroke
+// darkens one cell, and a row or column holds each digit once; a finer
+// grid's line (graph paper, a 6 x 6 puzzle) darkens them all.
+bool NoLinesHalfway(const RectifiedGrid& grid, const LineEvidence& ev);
+
+// Border and box lines all there, only cell lines missing: what lines a
+// pixel thin look like in the reduced picture (their contrast halved, or
+// gone with the rows the reduction skips), worth a look in the full one.
+bool ThinLinesLost(const LineEvidence& ev);
+
+}  // namespace vision
