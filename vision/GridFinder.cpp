@@ -123,6 +123,13 @@ std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double min
     return quads;
 }
 
+std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
+                           const Lattice* prior, bool* filled);
+
+// A grid printed in every cell is yesterday's solution, not a puzzle: one
+// with empty cells found later in the same search is taken before it.
+constexpr int kFilledGrid = 78;
+
 // once per fresh search: a followed page keeps what was measured here
 Lattice Refined(const PictureSource& src, Lattice l) {
     RefineCorners(src, l);
@@ -133,6 +140,13 @@ Lattice Refined(const PictureSource& src, Lattice l) {
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
                                    const Quad& quad, const Lattice* prior) {
+    return Fit(src, reduced, quad, prior, nullptr);
+}
+
+namespace {
+
+std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
+                           const Lattice* prior, bool* filled) {
     RectifiedGrid grid;
     LineEvidence ev;
     // a followed lattice keeps its order, so the page reads the same way frame after frame
@@ -144,7 +158,6 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
         if (!RectifyQuad(src, nullptr, ordered, grid)) return std::nullopt;
         AnalyseLines(grid, prior, ev);
     }
-        int n[2][10]{}; for (int o=0;o<2;++o) for(int i=0;i<10;++i) for(int j=0;j<9;++j) n[o][i]+=ev.seen[o][i][j];
     if (!LooksLikeSudoku(ev) && !(LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)))
         return std::nullopt;
     Lattice l = LatticeFromEvidence(grid, ev);
@@ -155,8 +168,11 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
             l.outer[i] = l.points[size_t(kCorner[i])] + (prior->outer[i] - prior->points[size_t(kCorner[i])]);
         l.outerKnown = true;
     }
+    if (filled) *filled = FilledCells(grid, ev) >= kFilledGrid;
     return l;
 }
+
+}  // namespace
 
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced,
                                   GridSearchTrace* trace) {
@@ -175,6 +191,20 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     cv::Mat inks[std::size(kThresholds)];
     std::vector<std::vector<cv::Point>> contours;
     std::vector<Quad> tried;
+    std::optional<Lattice> filledGrid;
+    // true when the search is over: a puzzle's grid found
+    auto verify = [&](const Quad& q, std::optional<Lattice>& found) {
+        bool filled = false;
+        std::optional<Lattice> l = Fit(src, &reduced, q, nullptr, &filled);
+        if (!l) return false;
+        if (!filled) {
+            found = Refined(src, *l);
+            return true;
+        }
+        if (!filledGrid) filledGrid = *l;
+        return false;
+    };
+    std::optional<Lattice> found;
     for (size_t ti = 0; ti < std::size(kThresholds); ++ti) {
         const Threshold& t = kThresholds[ti];
         cv::Mat& ink = inks[ti];
@@ -201,11 +231,11 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return Refined(src, *l);
+            if (verify(q, found)) return found;
             if (++verified >= kMaxVerified) break;
         }
     }
-    // only when no outline verified, so the usual search costs nothing more
+    // only when no outline verified as a puzzle, so the usual search costs nothing more
     for (const cv::Mat& ink : inks) {
         int verified = 0;
         for (const auto& [area, rq] : QuadsOfCells(ink, minSide)) {
@@ -215,10 +245,11 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (std::optional<Lattice> l = FitVerified(src, &reduced, q, nullptr)) return Refined(src, *l);
+            if (verify(q, found)) return found;
             if (++verified >= kMaxVerified) break;
         }
     }
+    if (filledGrid) return Refined(src, *filledGrid);
     return std::nullopt;
 }
 

@@ -106,6 +106,28 @@ bool NoLinesHalfway(const RectifiedGrid& grid, const LineEvidence& ev) {
     return true;
 }
 
+int FilledCells(const RectifiedGrid& grid, const LineEvidence& ev) {
+    const cv::Mat& g = grid.grey;
+    if (g.empty() || g.type() != CV_8U) return 0;
+    const float spread = std::max(5.0f, 0.15f * ev.medianStrength);
+    int filled = 0;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c) {
+            // the cell's middle half, between the lines found round it
+            const float x0 = ev.pos[1][c][r], x1 = ev.pos[1][c + 1][r];
+            const float y0 = ev.pos[0][r][c], y1 = ev.pos[0][r + 1][c];
+            const int xa = std::max(0, int(std::lround(x0 + 0.25f * (x1 - x0))));
+            const int xb = std::min(g.cols, int(std::lround(x1 - 0.25f * (x1 - x0))));
+            const int ya = std::max(0, int(std::lround(y0 + 0.25f * (y1 - y0))));
+            const int yb = std::min(g.rows, int(std::lround(y1 - 0.25f * (y1 - y0))));
+            if (xb - xa < 2 || yb - ya < 2) continue;
+            cv::Scalar mean, sd;
+            cv::meanStdDev(g(cv::Range(ya, yb), cv::Range(xa, xb)), mean, sd);
+            filled += sd[0] > spread;
+        }
+    return filled;
+}
+
 bool ThinLinesLost(const LineEvidence& ev) {
     if (ev.medianStrength < 8 || ev.boxLineRatio < 1.2f) return false;
     int weakBorders = 0;

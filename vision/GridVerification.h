@@ -26,6 +26,10 @@ bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev);
 // grid's line (graph paper, a 6 x 6 puzzle) darkens them all.
 bool NoLinesHalfway(const RectifiedGrid& grid, const LineEvidence& ev);
 
+// How many of the 81 cells hold print in their middle (a digit): the grey
+// there varies well beyond the paper's noise, against the lines' darkness.
+int FilledCells(const RectifiedGrid& grid, const LineEvidence& ev);
+
 // Border and box lines all there, only cell lines missing: what lines a
 // pixel thin look like in the reduced picture (their contrast halved, or
 // gone with the rows the reduction skips), worth a look in the full one.

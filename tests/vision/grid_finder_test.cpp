@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "GridScenes.h"
 #include "vision/GridFinder.h"
@@ -71,6 +73,38 @@ TEST(FindLattice, FindsAGridWhoseCellLinesFadeWhenReduced) {
     ASSERT_TRUE(l.has_value());
     const double cell = cv::norm(truth[99] - truth[0]) / (9 * std::sqrt(2.0));
     EXPECT_LE(WorstCrossingError(*l, truth), std::max(2.0, 0.08 * cell));
+}
+
+// Yesterday's solution printed beside today's puzzle, the solution larger
+// and so tried first: the puzzle, with its empty cells, is the grid.
+TEST(FindLattice, TakesThePuzzleBeforeAGridPrintedInEveryCell) {
+    cv::Mat pic(480, 640, CV_8UC3, cv::Scalar(235, 240, 242));
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int> digit(1, 9), coin(0, 2);
+    auto grid = [&](int x0, int y0, int cell, bool everyCell) {
+        for (int i = 0; i <= 9; ++i) {
+            const int t = i % 3 == 0 ? 3 : 1;
+            cv::line(pic, {x0, y0 + i * cell}, {x0 + 9 * cell, y0 + i * cell}, cv::Scalar::all(20), t);
+            cv::line(pic, {x0 + i * cell, y0}, {x0 + i * cell, y0 + 9 * cell}, cv::Scalar::all(20), t);
+        }
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c)
+                if (everyCell || coin(rng) == 0)
+                    cv::putText(pic, std::to_string(digit(rng)), {x0 + c * cell + cell / 4, y0 + r * cell + 3 * cell / 4},
+                                cv::FONT_HERSHEY_SIMPLEX, cell / 40.0, cv::Scalar::all(30), 2, cv::LINE_AA);
+    };
+    grid(20, 60, 36, true);   // the solution, 324 pixels
+    grid(360, 100, 30, false);  // the puzzle, 270 pixels
+    const std::optional<vision::Lattice> l = vision::FindLattice(pic);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_NEAR(l->points[0].x, 360, 3);
+    EXPECT_NEAR(l->points[99].x, 630, 3);
+
+    // a grid printed in every cell alone is still a grid (the reading refuses to claim it)
+    cv::rectangle(pic, {350, 0}, {640, 480}, cv::Scalar(235, 240, 242), cv::FILLED);
+    const std::optional<vision::Lattice> alone = vision::FindLattice(pic);
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_NEAR(alone->points[0].x, 20, 3);
 }
 
 TEST(FindLattice, TakesNothingElseForASudoku) {
