@@ -123,12 +123,23 @@ std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double min
     return quads;
 }
 
+// What a fit says beside its lattice: whether every cell holds print; and,
+// when the full picture was not looked at, whether it should be.
+struct FitNotes {
+    bool filled = false;
+    bool thinLinesLost = false;
+};
+
+// `lookAgain`: a candidate whose cell lines the reduced picture lost is
+// looked at in the full picture at once (else only noted).
 std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
-                           const Lattice* prior, bool* filled);
+                           const Lattice* prior, bool lookAgain, FitNotes* notes);
 
 // A grid printed in every cell is yesterday's solution, not a puzzle: one
 // with empty cells found later in the same search is taken before it.
 constexpr int kFilledGrid = 78;
+// candidates looked at again in the full picture after each kind, largest first
+constexpr size_t kMaxLookAgain = 3;
 
 // once per fresh search: a followed page keeps what was measured here
 Lattice Refined(const PictureSource& src, Lattice l) {
@@ -140,13 +151,13 @@ Lattice Refined(const PictureSource& src, Lattice l) {
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
                                    const Quad& quad, const Lattice* prior) {
-    return Fit(src, reduced, quad, prior, nullptr);
+    return Fit(src, reduced, quad, prior, true, nullptr);
 }
 
 namespace {
 
 std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
-                           const Lattice* prior, bool* filled) {
+                           const Lattice* prior, bool lookAgain, FitNotes* notes) {
     RectifiedGrid grid;
     LineEvidence ev;
     // a followed lattice keeps its order, so the page reads the same way frame after frame
@@ -154,6 +165,10 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
     if (!RectifyQuad(src, reduced, ordered, grid)) return std::nullopt;
     AnalyseLines(grid, prior, ev);
     if (!LooksLikeSudoku(ev) && reduced != nullptr && reduced->factor > 1 && ThinLinesLost(ev)) {
+        if (!lookAgain) {
+            if (notes) notes->thinLinesLost = true;
+            return std::nullopt;
+        }
         // the cell lines once more in the full picture
         if (!RectifyQuad(src, nullptr, ordered, grid)) return std::nullopt;
         AnalyseLines(grid, prior, ev);
@@ -168,7 +183,7 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
             l.outer[i] = l.points[size_t(kCorner[i])] + (prior->outer[i] - prior->points[size_t(kCorner[i])]);
         l.outerKnown = true;
     }
-    if (filled) *filled = FilledCells(grid, ev) >= kFilledGrid;
+    if (notes) notes->filled = FilledCells(grid, ev) >= kFilledGrid;
     return l;
 }
 
@@ -192,12 +207,15 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     std::vector<std::vector<cv::Point>> contours;
     std::vector<Quad> tried;
     std::optional<Lattice> filledGrid;
+    std::vector<Quad> lookAgain;
     // true when the search is over: a puzzle's grid found
-    auto verify = [&](const Quad& q, std::optional<Lattice>& found) {
-        bool filled = false;
-        std::optional<Lattice> l = Fit(src, &reduced, q, nullptr, &filled);
+    auto verify = [&](const Quad& q, std::optional<Lattice>& found, bool full) {
+        FitNotes notes;
+        std::optional<Lattice> l = full ? Fit(src, nullptr, q, nullptr, false, &notes)
+                                        : Fit(src, &reduced, q, nullptr, false, &notes);
+        if (notes.thinLinesLost) lookAgain.push_back(q);
         if (!l) return false;
-        if (!filled) {
+        if (!notes.filled) {
             found = Refined(src, *l);
             return true;
         }
@@ -231,11 +249,20 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (verify(q, found)) return found;
+            if (verify(q, found, false)) return found;
             if (++verified >= kMaxVerified) break;
         }
     }
-    // only when no outline verified as a puzzle, so the usual search costs nothing more
+    // only when no outline verified as a puzzle, so the usual search costs nothing more:
+    // the candidates whose cell lines the reduced picture lost, in the full one
+    size_t lookedAgain = 0;
+    auto again = [&]() {
+        const size_t n = lookAgain.size();
+        for (size_t k = 0; lookedAgain < n; ++lookedAgain, ++k)
+            if (k < kMaxLookAgain && verify(lookAgain[lookedAgain], found, true)) return true;
+        return false;
+    };
+    if (again()) return found;
     for (const cv::Mat& ink : inks) {
         int verified = 0;
         for (const auto& [area, rq] : QuadsOfCells(ink, minSide)) {
@@ -245,10 +272,11 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (verify(q, found)) return found;
+            if (verify(q, found, false)) return found;
             if (++verified >= kMaxVerified) break;
         }
     }
+    if (again()) return found;
     if (filledGrid) return Refined(src, *filledGrid);
     return std::nullopt;
 }
