@@ -46,7 +46,25 @@ void AddLuma(const uint8_t* row, const uint8_t* next, int n, uint16_t* luma) {
 template <int K>
 void FinishRow(const uint16_t* luma, int ow, int k, uint32_t scale, uint8_t* out) {
     const int n = K > 0 ? K : k;
-    for (int u = 0; u < ow; ++u) {
+    int u = 0;
+#if CV_SIMD128
+    // sixteen at a time: the k lumas de-interleaved and added (their sum
+    // stays below 2^16 for these factors), (s * scale + 2^15) >> 16 as the
+    // high half of the product plus the low half's top bit, saturated to 255
+    if constexpr (K >= 2 && K <= 4) {
+        const cv::v_uint16x8 vscale = cv::v_setall_u16(uint16_t(scale));
+        auto eight = [&](const uint16_t* l) {
+            cv::v_uint16x8 a, b, c, d, s;
+            if constexpr (K == 2) cv::v_load_deinterleave(l, a, b), s = a + b;
+            else if constexpr (K == 3) cv::v_load_deinterleave(l, a, b, c), s = a + b + c;
+            else cv::v_load_deinterleave(l, a, b, c, d), s = a + b + c + d;
+            return cv::v_mul_hi(s, vscale) + (cv::v_mul_wrap(s, vscale) >> 15);
+        };
+        for (; u + 16 <= ow; u += 16)
+            cv::v_store(out + u, cv::v_pack(eight(luma + u * K), eight(luma + (u + 8) * K)));
+    }
+#endif
+    for (; u < ow; ++u) {
         uint32_t s = 0;
         const uint16_t* l = luma + u * n;
         for (int dx = 0; dx < n; ++dx) s += l[dx];
