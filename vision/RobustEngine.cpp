@@ -128,17 +128,21 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     if (display.gridLines) DrawLattice(src, lattice, cv::Scalar(0, 0, 255, 0));
 
     // stage 4: the solution and the reading, painted through each cell's
-    // corners; on a page that has not moved, as the last frame painted them
+    // corners; on a page that has not moved, as the last frame painted them.
+    // Only a still page's painting is recorded: a page that moved or was
+    // searched afresh is likely to move again, and recording costs.
     if (read) {
         PaintInputs inputs{lattice, display.ocr, display.recentSolution, display.finalSolution, frameClaim, shown};
         if (found.still && st.paintedFrom && SamePainting(*st.paintedFrom, inputs) && st.painted.complete) {
             Replay(frame, st.painted);
         } else {
-            st.painted.Start(frame);
-            if (display.ocr) PaintClaimReading(frame, lattice, frameClaim, &st.painted);
-            if (display.recentSolution) PaintClaimSolution(frame, lattice, frameClaim, &st.painted);
-            if (display.finalSolution) PaintClaimSolution(frame, lattice, shown, &st.painted);
-            st.paintedFrom = std::move(inputs);
+            PaintRecord* record = found.still ? &st.painted : nullptr;
+            if (record) record->Start(frame);
+            if (display.ocr) PaintClaimReading(frame, lattice, frameClaim, record);
+            if (display.recentSolution) PaintClaimSolution(frame, lattice, frameClaim, record);
+            if (display.finalSolution) PaintClaimSolution(frame, lattice, shown, record);
+            if (record) st.paintedFrom = std::move(inputs);
+            else st.paintedFrom.reset();
         }
     } else {
         st.paintedFrom.reset();
