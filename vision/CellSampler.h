@@ -14,7 +14,7 @@
 //     each pixel (OpenCV's BGR2GRAY), interpolated bilinearly in single
 //     precision, the frame's border pixels repeated outside it;
 //  4. with m the patch's mean and s its standard deviation, the input is
-//     (m - grey) / max(s, kCellStdFloor): ink positive, paper near zero.
+//     (m - grey) * (1 / max(s, kCellStdFloor)): ink positive, paper near zero.
 // A cell whose corners are not finite, lie absurdly far out, or do not form
 // a convex quadrilateral of positive area gives an all-zero patch, as does
 // every cell of a frame that is empty or whose buffer is too small.
@@ -35,10 +35,14 @@ constexpr double kCellMargin = 0.1;
 constexpr float kCellStdFloor = 10.0f;
 
 // The ink test: the standard deviation of the grey over the patch's central
-// half (rows and columns kCentreBegin..kCentreEnd-1, grey levels). Below
-// kBlankSpread the middle of the cell is blank paper: whatever is in its
-// corners (pencilled candidates, a stray line), it holds no printed digit.
+// half (columns kCentreBegin..kCentreEnd-1 of every other row from
+// kCentreBegin: a printed digit spans many rows, so half of them see it, at
+// half the cost; grey levels). Below kBlankSpread the middle of the cell is
+// blank paper: whatever is in its corners (pencilled candidates, a stray
+// line), it holds no printed digit.
 constexpr int kCentreBegin = kCellSize / 4, kCentreEnd = kCellSize - kCellSize / 4;
+constexpr int kCentreRowStep = 2;
+constexpr int kCentreSamples = (kCentreEnd - kCentreBegin + kCentreRowStep - 1) / kCentreRowStep * (kCentreEnd - kCentreBegin);
 constexpr float kBlankSpread = 4.0f;
 
 // The 81 cells of a lattice, in its reading order (row-major, top row first).

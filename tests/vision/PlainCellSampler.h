@@ -128,17 +128,18 @@ inline void SampleRow(const Pixels& px, const Homography& H, int i, int jBegin, 
     }
 }
 
-// stage 1: the centre's samples and their spread (the ink test)
+// stage 1: the centre's samples, every other row of them, and their
+// spread (the ink test)
 inline float SampleCentre(const Pixels& px, const Homography& H, float* grey) {
-    for (int i = kCentreBegin; i < kCentreEnd; ++i)
+    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
         SampleRow(px, H, i, kCentreBegin, kCentreEnd, grey + i * kCellSize + kCentreBegin);
     double sum = 0.0;
-    for (int i = kCentreBegin; i < kCentreEnd; ++i)
+    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
         for (int j = kCentreBegin; j < kCentreEnd; ++j) sum += grey[i * kCellSize + j];
-    constexpr double n = double(kCentreEnd - kCentreBegin) * double(kCentreEnd - kCentreBegin);
+    constexpr double n = double(kCentreSamples);
     const double mean = sum / n;
     double sq = 0.0;
-    for (int i = kCentreBegin; i < kCentreEnd; ++i)
+    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
         for (int j = kCentreBegin; j < kCentreEnd; ++j) {
             const double d = grey[i * kCellSize + j] - mean;
             sq += d * d;
@@ -150,7 +151,7 @@ inline float SampleCentre(const Pixels& px, const Homography& H, float* grey) {
 inline void SampleRest(const Pixels& px, const Homography& H, float* grey, float* out) {
     for (int i = 0; i < kCellSize; ++i) {
         float* row = grey + i * kCellSize;
-        if (i >= kCentreBegin && i < kCentreEnd) {
+        if (i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0) {
             SampleRow(px, H, i, 0, kCentreBegin, row);
             SampleRow(px, H, i, kCentreEnd, kCellSize, row + kCentreEnd);
         } else {
@@ -163,7 +164,8 @@ inline void SampleRest(const Pixels& px, const Homography& H, float* grey, float
     double sq = 0.0;
     for (int k = 0; k < kCellPixels; ++k) sq += (grey[k] - mean) * (grey[k] - mean);
     const double spread = std::max(std::sqrt(sq / kCellPixels), double(kCellStdFloor));
-    for (int k = 0; k < kCellPixels; ++k) out[k] = static_cast<float>((mean - grey[k]) / spread);
+    const double scale = 1.0 / spread;
+    for (int k = 0; k < kCellPixels; ++k) out[k] = static_cast<float>((mean - grey[k]) * scale);
 }
 
 }  // namespace detail

@@ -16,7 +16,7 @@ holds a case computed here that the C++ side must reproduce).
    pixel (OpenCV's BGR2GRAY), interpolated bilinearly in single precision,
    the picture's border pixels repeated outside it.
 4. With m the patch's mean and s its standard deviation (population), the
-   input is (m - g) / max(s, STD_FLOOR): ink positive, paper near zero, and a
+   input is (m - g) * (1 / max(s, STD_FLOOR)): ink positive, paper near zero, and a
    blank cell stays flat instead of having its noise blown up.
 A cell whose corners are not finite, or whose quadrilateral is not convex
 with a positive area, gives an all-zero patch.
@@ -29,6 +29,7 @@ STD_FLOOR = 10.0
 LUMA_B, LUMA_G, LUMA_R, LUMA_SHIFT = 1868, 9617, 4899, 14
 # the cheap ink test: the grey's spread over the patch's central half
 CENTRE = (SIZE // 4, SIZE - SIZE // 4)
+CENTRE_ROW_STEP = 2
 COORD_LIMIT = 1e6  # corners farther out than this are treated as broken
 
 
@@ -109,15 +110,16 @@ def normalise(patch):
     p = patch.astype(np.float64)
     m = p.mean()
     s = np.sqrt(((p - m) ** 2).mean())
-    return ((m - p) / max(s, STD_FLOOR)).astype(np.float32)
+    return ((m - p) * (1.0 / max(s, STD_FLOOR))).astype(np.float32)
 
 
 def centre_spread(patch):
     """The engine's ink test measure: the grey's standard deviation over the
-    patch's central half (below 4 grey levels it skips the network)."""
+    patch's central half, every other row of it (below 4 grey levels it skips
+    the network)."""
     if patch is None:
         return 0.0
-    c = patch[CENTRE[0]:CENTRE[1], CENTRE[0]:CENTRE[1]].astype(np.float64)
+    c = patch[CENTRE[0]:CENTRE[1]:CENTRE_ROW_STEP, CENTRE[0]:CENTRE[1]].astype(np.float64)
     return float(np.sqrt(((c - c.mean()) ** 2).mean()))
 
 
