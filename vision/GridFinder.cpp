@@ -160,11 +160,13 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
                            const Lattice* prior, bool lookAgain, FitNotes* notes) {
     RectifiedGrid grid;
     LineEvidence ev;
-    // a followed lattice keeps its order, so the page reads the same way frame after frame
+    // a followed lattice keeps its order, so the page reads the same way
+    // frame after frame, and is judged in full detail (the tracker hands no
+    // reduced picture)
     const Quad ordered = prior ? quad : OrderQuad(quad);
     if (!RectifyQuad(src, reduced, ordered, grid)) return std::nullopt;
     AnalyseLines(grid, prior, ev);
-    if (!LooksLikeSudoku(ev) && reduced != nullptr && reduced->factor > 1 && ThinLinesLost(ev)) {
+    if (!LooksLikeSudoku(ev) && grid.reduced && ThinLinesLost(ev)) {
         if (!lookAgain) {
             if (notes) notes->thinLinesLost = true;
             return std::nullopt;
@@ -175,7 +177,7 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
     }
     if (!LooksLikeSudoku(ev) && !(LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)))
         return std::nullopt;
-    Lattice l = LatticeFromEvidence(grid, ev);
+    Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
     if (prior && prior->outerKnown) {
         // the border's outer edge keeps its place beside the corners it was measured at
         constexpr int kCorner[4] = {0, 9, 99, 90};

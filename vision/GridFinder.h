@@ -35,8 +35,10 @@ struct GridSearchTrace {
 };
 
 // Verifies a quadrilateral (picture coordinates) and fits its lattice. Without
-// a prior the quad may come in any order and is put in picture order; with
-// one (where the lines were last seen) it is taken in the prior's order.
+// a prior the quad may come in any order and is put in picture order, its
+// lines judged in `reduced` where that shows them (and once more in full
+// detail when only the thin lines failed there); with one (where the lines
+// were last seen) it is taken in the prior's order and judged in full detail.
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
                                    const Quad& quad, const Lattice* prior);
 

@@ -90,8 +90,7 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         }
         const Lattice l = *last_;
         const Quad outline = {l.points[0], l.points[9], l.points[99], l.points[90]};
-        ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), scratch_);
-        std::optional<Lattice> next = FitVerified(src, &scratch_, outline, &l);
+        std::optional<Lattice> next = FitVerified(src, nullptr, outline, &l);
         // the lines are searched a third of a cell around where they were: a
         // page that moved further is found better by a fresh search
         if (next && MeanShift(l, *next) > kFollowShift * CellSide(l)) next.reset();

@@ -13,6 +13,8 @@ namespace {
 // cells are rectified at about their size in the level they come from, so a
 // thin line stays a line, up to this many pixels
 constexpr int kMaxCell = 24;
+// the reduced level serves while its cells are at least this many pixels
+constexpr double kReducedCell = 16.0;
 // a line piece stands this share of its darkness above its shoulders
 constexpr float kContrast = 0.5f;
 
@@ -24,16 +26,19 @@ struct Peak {
 };
 
 // The darkness profile across a line piece: rows of `dark` are the across
-// coordinate; the piece spans columns [from, from + cell). Only the columns
-// near its two ends are summed: digits sit in the middle of a cell and would
-// outweigh a faint line there.
-Peak ProfilePeak(const cv::Mat& dark, float expected, int from, int cell, float radius) {
+// coordinate; the piece spans columns [from, to), between the lines that
+// cross it. Only the columns near its two ends are summed: digits sit in the
+// middle of a cell and would outweigh a faint line there, and the crossing
+// lines themselves hide it.
+Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, int cell, float radius) {
     Peak peak;
     const int n = dark.rows;
+    const int from = int(std::lround(std::clamp(fromAt, -1.0f, float(dark.cols))));
+    const int to = int(std::lround(std::clamp(toAt, float(from), float(dark.cols + 1))));
     const int inset = std::max(1, int(std::lround(0.06f * float(cell))));
     const int reachIn = std::max(inset + 2, int(std::lround(0.25f * float(cell))));
     const int a0 = std::clamp(from + inset, 0, dark.cols), a1 = std::clamp(from + reachIn, a0, dark.cols);
-    const int b1 = std::clamp(from + cell - inset, 0, dark.cols), b0 = std::clamp(from + cell - reachIn, 0, b1);
+    const int b1 = std::clamp(to - inset, 0, dark.cols), b0 = std::clamp(to - reachIn, 0, b1);
     if (a1 <= a0 || b1 <= b0 || n < 3) return peak;
     const float reach = radius + 0.5f * float(cell);
     const int lo = std::max(0, int(std::floor(expected - reach)));
@@ -151,37 +156,92 @@ bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Qua
     double side = 0;
     for (int i = 0; i < 4; ++i) side += cv::norm(quad[(i + 1) % 4] - quad[i]);
     const double cellFull = side / 36.0;
+    // a cell line is a few hundredths of a cell across: below about 20
+    // pixels a cell, the reduced level blurs it into the paper
     const bool fromReduced = reduced != nullptr && !reduced->grey.empty() &&
-                             cellFull / reduced->factor >= 12.0;
-    const double levelCell = fromReduced ? cellFull / reduced->factor : cellFull;
+                             cellFull / reduced->factor >= kReducedCell;
+    // otherwise the quad's own neighbourhood, each block of k x k pixels
+    // averaged (no line falls between the samples), cells of 20 to 40 pixels
+    const int k = fromReduced ? reduced->factor : std::max(1, int(cellFull / 20.0));
+    const double levelCell = cellFull / k;
     const int c = std::clamp(int(std::lround(levelCell)), 12, kMaxCell);
     out.cell = c;
     out.margin = c;
     out.size = 11 * c;
     const float m = float(c), e = float(10 * c);
     const cv::Point2f dst[4] = {{m, m}, {e, m}, {e, e}, {m, e}};
-    cv::Point2f lv[4];
-    for (int i = 0; i < 4; ++i) lv[i] = fromReduced ? reduced->FromPicture(quad[i]) : quad[i];
-    const cv::Matx33d toLevel = cv::Matx33d(cv::getPerspectiveTransform(dst, lv));
+    const cv::Point2f pic[4] = {quad[0], quad[1], quad[2], quad[3]};
+    out.toPicture = cv::Matx33d(cv::getPerspectiveTransform(dst, pic));
     for (int i = 0; i < 9; ++i)
-        if (!std::isfinite(toLevel.val[i])) return false;
+        if (!std::isfinite(out.toPicture.val[i])) return false;
+    const double o = 0.5 * (k - 1);
     const cv::Size size(out.size, out.size);
+    out.reduced = fromReduced;
     if (fromReduced) {
-        const double k = reduced->factor, o = 0.5 * (k - 1);
-        out.toPicture = cv::Matx33d(k, 0, o, 0, k, o, 0, 0, 1) * toLevel;
-        cv::warpPerspective(reduced->grey, out.grey, toLevel, size,
+        const cv::Matx33d levelOfPicture(1.0 / k, 0, -o / k, 0, 1.0 / k, -o / k, 0, 0, 1);
+        cv::warpPerspective(reduced->grey, out.grey, levelOfPicture * out.toPicture, size,
                             cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    } else {
-        out.toPicture = toLevel;
+        return true;
+    }
+    if (k == 1) {
         cv::Mat colour;
-        cv::warpPerspective(src.pixels, colour, src.PictureToBuffer() * toLevel, size,
+        cv::warpPerspective(src.pixels, colour, src.PictureToBuffer() * out.toPicture, size,
                             cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
         cv::cvtColor(colour, out.grey, colour.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        return true;
     }
+    // the picture rectangle the rectified square (with its margin) covers,
+    // each k x k block of it averaged: no thin line falls between the samples
+    std::vector<cv::Point2f> square = {{0, 0}, {float(out.size), 0}, {float(out.size), float(out.size)},
+                                       {0, float(out.size)}},
+                             seen;
+    cv::perspectiveTransform(square, seen, out.toPicture);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const cv::Point2f& p : seen) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const int left = int(std::clamp(std::floor(x0) - 1.0f, 0.0f, float(src.Width())));
+    const int top = int(std::clamp(std::floor(y0) - 1.0f, 0.0f, float(src.Height())));
+    const int w = (int(std::clamp(std::ceil(x1) + 2.0f, float(left), float(src.Width()))) - left) / k * k;
+    const int h = (int(std::clamp(std::ceil(y1) + 2.0f, float(top), float(src.Height()))) - top) / k * k;
+    if (w < k || h < k) return false;
+    PictureSource part;
+    part.bottomUp = src.bottomUp;
+    part.pixels = src.pixels(cv::Rect(left, src.bottomUp ? src.Height() - top - h : top, w, h));
+    ReducedGrey level;
+    ReduceToGrey(part, k, level);
+    if (level.grey.empty()) return false;
+    // level pixel (u, v) has its centre at picture (left + k u + o, top + k v + o)
+    const cv::Matx33d levelOfPicture(1.0 / k, 0, -(left + o) / k, 0, 1.0 / k, -(top + o) / k, 0, 0, 1);
+    cv::warpPerspective(level.grey, out.grey, levelOfPicture * out.toPicture, size,
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     return true;
 }
 
-void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& ev) {
+Lattice RefineLattice(const PictureSource& src, const Lattice& lattice) {
+    RectifiedGrid grid;
+    LineEvidence ev;
+    const Quad outline = {lattice.points[0], lattice.points[9], lattice.points[99], lattice.points[90]};
+    if (!RectifyQuad(src, nullptr, outline, grid)) return lattice;
+    // near where it was found: the border's own line, not print beside it
+    AnalyseLines(grid, &lattice, ev, 0.15f);
+    return LatticeFromEvidence(grid, ev);
+}
+
+Lattice FitFoundLattice(const PictureSource& src, const RectifiedGrid& grid, const LineEvidence& ev) {
+    const Lattice found = LatticeFromEvidence(grid, ev);
+    // a flat page seen at full detail, nearly every line piece found, needs no second look
+    float offLine = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 9; ++j)
+                if (ev.present[o][i][j]) offLine = std::max(offLine, std::abs(ev.pos[o][i][j] - ev.expected[o][i][j]));
+    if (ev.presentCount >= 160 && offLine <= 0.1f * float(grid.cell)) return found;
+    return RefineLattice(src, found);
+}
+
+void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& ev, float reach) {
     ev = LineEvidence{};
     const int c = grid.cell, m = grid.margin;
     // darkness across each kind of line: how much darker a pixel is than the
@@ -206,44 +266,60 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
             if (!std::isfinite(rx[i]) || !std::isfinite(ry[i])) usePrior = false;
         }
     }
-    const float radius = std::max(2.0f, 0.35f * float(c));
+    const float radius = std::max(2.0f, reach * float(c));
     const float closeRadius = std::max(1.5f, 0.15f * float(c));
     std::vector<float> strengths;
     strengths.reserve(180);
-    for (int o = 0; o < 2; ++o) {
-        for (int i = 0; i < 10; ++i) {
+    // where the crossing lines meet each piece's two ends
+    float span[2][10][9][2];
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 9; ++j) {
                 float expected = float(m + i * c);
-                if (usePrior)
+                span[o][i][j][0] = float(m + j * c);
+                span[o][i][j][1] = float(m + (j + 1) * c);
+                if (usePrior) {
                     expected = o == 0 ? 0.5f * (ry[10 * i + j] + ry[10 * i + j + 1])
                                       : 0.5f * (rx[10 * j + i] + rx[10 * (j + 1) + i]);
+                    span[o][i][j][0] = o == 0 ? rx[10 * i + j] : ry[10 * j + i];
+                    span[o][i][j][1] = o == 0 ? rx[10 * i + j + 1] : ry[10 * (j + 1) + i];
+                }
                 ev.expected[o][i][j] = expected;
             }
-            // stage 1: each piece's strongest peak near the prior; stage 2:
-            // each piece again, close to where its neighbours put the line,
-            // so a digit's stroke beside a faint line cannot draw it away
-            float offset[9];
-            bool seen[9];
+    // stage 1: each piece's strongest peak near the prior
+    float offset[2][10][9];
+    bool seen[2][10][9];
+    float shift[2][10];  // each line's move from the prior, as most of its pieces saw it
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            std::vector<float> moves;
             for (int j = 0; j < 9; ++j) {
-                const Peak pk = ProfilePeak(dark[o], ev.expected[o][i][j], m + j * c, c, radius);
-                seen[j] = pk.line;
-                offset[j] = pk.pos - ev.expected[o][i][j];
+                const Peak pk = ProfilePeak(dark[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius);
+                seen[o][i][j] = pk.line;
+                offset[o][i][j] = pk.pos - ev.expected[o][i][j];
+                if (pk.line) moves.push_back(offset[o][i][j]);
             }
+            shift[o][i] = moves.size() >= 3 ? Median(moves) : 0.0f;
+        }
+    // stage 2: each piece again, its ends where the crossing lines moved to,
+    // close to where its neighbours put the line, so a digit's stroke beside
+    // a faint line cannot draw it away
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 9; ++j) {
                 std::vector<float> near;
                 for (int t = std::max(0, j - 2); t <= std::min(8, j + 2); ++t)
-                    if (seen[t]) near.push_back(offset[t]);
+                    if (seen[o][i][t]) near.push_back(offset[o][i][t]);
                 const float centre = near.size() >= 2 ? Median(near) : 0.0f;
                 const float expected = ev.expected[o][i][j] + centre;
-                const Peak pk = ProfilePeak(dark[o], expected, m + j * c, c, near.size() >= 2 ? closeRadius : radius);
+                const float from = span[o][i][j][0] + shift[1 - o][j];
+                const float to = span[o][i][j][1] + shift[1 - o][j + 1];
+                const Peak pk = ProfilePeak(dark[o], expected, from, to, c, near.size() >= 2 ? closeRadius : radius);
                 ev.pos[o][i][j] = pk.line ? pk.pos : expected;
                 ev.strength[o][i][j] = pk.strength;
                 ev.mass[o][i][j] = pk.mass;
                 ev.present[o][i][j] = pk.line;
-                if (pk.line) strengths.push_back(pk.strength);
             }
-        }
-    }
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 9; ++j) ev.seen[o][i][j] = ev.present[o][i][j];
@@ -320,7 +396,11 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
         for (int i = 0; i < 9; ++i)
             for (int j = 0; j < 9; ++j) {
                 const float expected = 0.5f * (ev.pos[o][i][j] + ev.pos[o][i + 1][j]);
-                const Peak pk = ProfilePeak(dark[o], expected, m + j * c, c, midRadius);
+                // a followed page has moved from where its crossing lines were
+                auto moved = [&](int l) { return usePrior ? shift[1 - o][l] : 0.0f; };
+                const float from = 0.5f * (span[o][i][j][0] + span[o][i + 1][j][0]) + moved(j);
+                const float to = 0.5f * (span[o][i][j][1] + span[o][i + 1][j][1]) + moved(j + 1);
+                const Peak pk = ProfilePeak(dark[o], expected, from, to, c, midRadius);
                 if (pk.line && pk.strength >= std::max(4.0f, 0.5f * ev.thinStrength)) ++ev.midPresent;
             }
 
@@ -349,17 +429,36 @@ Lattice LatticeFromEvidence(const RectifiedGrid& grid, const LineEvidence& ev) {
             for (int j = 0; j < 9; ++j) {
                 float v = ev.expected[o][i][j];
                 if (n >= 2 && !ev.present[o][i][j]) {
-                    // interpolate between the nearest pieces seen, or hold the end one
+                    // between the nearest pieces seen, or on from the end one,
+                    // bent as the neighbouring lines bend there (a curved
+                    // page bends them alike)
                     int a = -1, b = -1;
                     for (int t = 0; t < n; ++t) {
                         if (known[t] < j) a = known[t];
                         if (known[t] > j && b < 0) b = known[t];
                     }
-                    if (a >= 0 && b >= 0)
-                        v = ev.pos[o][i][a] + (ev.pos[o][i][b] - ev.pos[o][i][a]) * float(j - a) / float(b - a);
-                    else
-                        v = ev.pos[o][i][a >= 0 ? a : b] + ev.expected[o][i][j] -
-                            ev.expected[o][i][a >= 0 ? a : b];
+                    const float w = a >= 0 && b >= 0 ? float(j - a) / float(b - a) : 0.0f;
+                    auto from = [&](int l) {  // the line's course to piece j, from its pieces seen
+                        const float (&p)[9] = ev.pos[o][l];
+                        return a >= 0 && b >= 0 ? p[a] + (p[b] - p[a]) * w : p[a >= 0 ? a : b];
+                    };
+                    float bend = 0;
+                    int lines = 0;
+                    for (int l : {i - 1, i + 1}) {
+                        if (l < 0 || l > 9 || !ev.present[o][l][j] || (a >= 0 && !ev.present[o][l][a]) ||
+                            (b >= 0 && !ev.present[o][l][b]))
+                            continue;
+                        bend += ev.pos[o][l][j] - from(l);
+                        ++lines;
+                    }
+                    if (lines > 0) {
+                        v = from(i) + bend / float(lines);
+                    } else if (a >= 0 && b >= 0) {
+                        v = from(i);
+                    } else {
+                        const int e = a >= 0 ? a : b;
+                        v = ev.pos[o][i][e] + ev.expected[o][i][j] - ev.expected[o][i][e];
+                    }
                 } else if (ev.present[o][i][j]) {
                     v = ev.pos[o][i][j];
                 }

@@ -29,6 +29,7 @@ struct RectifiedGrid {
     int cell = 16;
     int margin = 16;
     int size = 0;
+    bool reduced = false;    // warped from the reduced grey (coarser than the picture's detail)
 };
 
 // What the profiles across the lines show. Index [o][line][segment]: o = 0
@@ -47,18 +48,32 @@ struct LineEvidence {
     float boxLineRatio = 0;      // box lines' mass over thin lines' mass
 };
 
-// Warps the quadrilateral from the reduced grey when its cells are large
-// enough there, else from the full picture. False for a degenerate quad.
+// Warps the quadrilateral from the reduced grey (may be null) when its cells
+// are large enough there, else from the picture around the quad averaged
+// down to cells of 20 to 40 pixels. False for a degenerate quad.
 bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
                  RectifiedGrid& out);
 
 // Profiles every line piece; `prior` (picture coordinates, may be null) says
-// where the lines were last seen.
-void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& out);
+// where the lines were last seen, `reach` how far from there (share of a
+// cell) a piece is searched.
+void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& out, float reach = 0.35f);
 
 // The crossings in picture coordinates; pieces that showed no line are
-// interpolated along their line, or taken from the prior.
+// interpolated along their line, bent as its neighbours bend there, or taken
+// from the prior.
 Lattice LatticeFromEvidence(const RectifiedGrid& grid, const LineEvidence& ev);
+
+// The lattice fitted again at full detail, its lines searched where it put
+// them: a lattice found at the reduced level, or one a bend carried off the
+// regular grid, lands on the printed lines. The lattice itself when the
+// picture holds too little of it.
+Lattice RefineLattice(const PictureSource& src, const Lattice& lattice);
+
+// The crossings of a grid just verified: from the evidence, fitted again
+// (RefineLattice) when the page is bent off the quad's regular grid or
+// enough line pieces were missed that many crossings rest on a guess.
+Lattice FitFoundLattice(const PictureSource& src, const RectifiedGrid& grid, const LineEvidence& ev);
 
 // The quadrilateral ordered TL, TR, BR, BL in the picture, clockwise, the
 // edge nearest to horizontal pointing right first.

@@ -7,6 +7,8 @@
 
 #include "SceneFrames.h"
 #include "pipeline/FramePipeline.h"
+#include "vision/GridFinder.h"
+#include "vision/GridVerification.h"
 #include "vision/RobustEngine.h"
 #include "vision/RobustSessionState.h"
 
@@ -26,6 +28,52 @@ double LocalCell(const vision::Lattice& l, int i) {
         ++n;
     }
     return n ? sum / n : 0;
+}
+
+// What the line analysis makes of a quadrilateral: the figures the grid
+// test weighs.
+std::string EvidenceOf(const vision::PictureSource& src, const vision::ReducedGrey* reduced, const vision::Quad& quad) {
+    vision::RectifiedGrid grid;
+    vision::LineEvidence ev;
+    if (!vision::RectifyQuad(src, reduced, vision::OrderQuad(quad), grid)) return "not rectified";
+    vision::AnalyseLines(grid, nullptr, ev);
+    int fewest[2] = {9, 9}, weakBorders = 0;  // pieces seen of a cell line, of a box line
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+            if (i == 0 || i == 9) weakBorders += n < 3;
+            else fewest[i % 3 == 0] = std::min(fewest[i % 3 == 0], n);
+        }
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s%s: pieces %d, halfway %d, box/cell %.2f, strength %.0f, fewest %d/%d, weak borders %d",
+                  grid.reduced ? "reduced, " : "", vision::LooksLikeSudoku(ev) ? "a grid" : "no grid", ev.presentCount, ev.midPresent, ev.boxLineRatio,
+                  ev.medianStrength, fewest[0], fewest[1], weakBorders);
+    return buf;
+}
+
+// Why a search found no grid: the drawn outline was not among its
+// candidates (the grid finding missed it), or it was and its lines did not
+// pass (the line analysis).
+std::string DiagnoseMissedGrid(const RenderedScene& scene, const vision::Lattice& drawn) {
+    Frame frame = scene;
+    const vision::PictureSource src = vision::SourceOfFrame(frame.View());
+    vision::ReducedGrey scratch;
+    vision::GridSearchTrace trace;
+    vision::SearchGrid(src, scratch, &trace);
+    const vision::Quad outline = {drawn.points[0], drawn.points[9], drawn.points[99], drawn.points[90]};
+    const double near = 0.3 * (cv::norm(outline[1] - outline[0]) + cv::norm(outline[3] - outline[0])) / 18;
+    for (const vision::Quad& q : trace.candidates) {
+        bool all = true;
+        for (const cv::Point2f& p : outline) {
+            double best = 1e30;
+            for (const cv::Point2f& c : q) best = std::min(best, Distance(p, c));
+            all = all && best <= near;
+        }
+        if (all) return "outline among candidates, " + EvidenceOf(src, &scratch, q) + "; in full detail " + EvidenceOf(src, nullptr, q);
+    }
+    return "outline not among " + std::to_string(trace.candidates.size()) + " candidates; drawn outline " +
+           EvidenceOf(src, &scratch, outline);
 }
 
 }  // namespace
@@ -53,6 +101,7 @@ RobustVerdict RunRobustScene(const SceneOptions& options, const std::string& sol
     v.givens = last.givensRead;
     v.reason = last.reason;
     v.latticeGiven = lattice.has_value();
+    if (!v.gridFound) v.missed = DiagnoseMissedGrid(run.scene, DrawnLattice(run.scene));
     if (lattice) {
         const vision::Lattice drawn = DrawnLattice(run.scene);
         for (int k = 0; k < 4; ++k) {

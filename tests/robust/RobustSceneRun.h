@@ -22,6 +22,9 @@ struct RobustVerdict {
     bool wrong = false;           // claimed and anything else
     std::string givens;           // as read, reading order; "" none
     std::string reason;
+    // Without a grid: whether the search had the drawn outline among its
+    // candidates (so the lines inside it were judged no Sudoku's) or not.
+    std::string missed;
 };
 
 // Renders the scene and runs it `frames` times through a fresh session, each

@@ -218,19 +218,28 @@ std::vector<SweepCondition> NegativeConditions() {
     return c;
 }
 
+SceneOptions SweepFrame(const SweepCondition& condition, int i, std::string* solution) {
+    std::mt19937 rng(NameSeed(condition.name) + 7919u * static_cast<uint32_t>(i));
+    SceneOptions o = BaseFrame(rng);
+    const auto& puzzles = Puzzles();
+    if (!puzzles.empty()) {
+        const Puzzle& p = puzzles[(NameSeed(condition.name) + 37u * static_cast<uint32_t>(i)) % puzzles.size()];
+        o.givens = p.givens;
+        if (solution) *solution = p.solution;
+    }
+    condition.apply(o, rng);
+    return o;
+}
+
 SweepRow MeasureCondition(const SweepCondition& condition, SweepKind kind, int frames) {
     SweepRow row;
     row.name = condition.name;
-    const auto& puzzles = Puzzles();
-    if (puzzles.empty()) return row;
+    if (Puzzles().empty()) return row;
     for (int i = 0; i < frames; ++i) {
-        std::mt19937 rng(NameSeed(condition.name) + 7919u * static_cast<uint32_t>(i));
-        SceneOptions o = BaseFrame(rng);
-        const Puzzle& p = puzzles[(NameSeed(condition.name) + 37u * static_cast<uint32_t>(i)) % puzzles.size()];
-        o.givens = p.givens;
-        condition.apply(o, rng);
+        std::string solution;
+        const SceneOptions o = SweepFrame(condition, i, &solution);
         const bool puzzle = kind != SweepKind::Negative || condition.puzzle;
-        const RobustVerdict v = RunRobustScene(o, puzzle ? p.solution : "", 1);
+        const RobustVerdict v = RunRobustScene(o, puzzle ? solution : "", 1);
         ++row.frames;
         row.grids += v.gridFound;
         row.crossingsRight += v.crossingsRight;
@@ -248,7 +257,7 @@ SweepRow MeasureCondition(const SweepCondition& condition, SweepKind kind, int f
         switch (kind) {
             case SweepKind::Grid:
                 failed = !v.crossingsRight;
-                why = !v.gridFound ? "no grid" : !v.latticeGiven ? "no lattice" : "crossing off by " + std::to_string(v.worstCrossing).substr(0, 5) + " px";
+                why = !v.gridFound ? "no grid (" + v.missed + ")" : !v.latticeGiven ? "no lattice" : "crossing off by " + std::to_string(v.worstCrossing).substr(0, 5) + " px";
                 break;
             case SweepKind::Reading:
                 failed = !v.right;
@@ -259,7 +268,7 @@ SweepRow MeasureCondition(const SweepCondition& condition, SweepKind kind, int f
                 why = v.wrong ? "WRONG claim" : "grid found";
                 break;
         }
-        if (failed && row.failures.size() < 3) row.failures.push_back(why + " | " + DescribeScene(o));
+        if (failed && row.failures.size() < 8) row.failures.push_back(why + " | " + DescribeScene(o));
     }
     return row;
 }

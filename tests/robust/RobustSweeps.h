@@ -46,6 +46,9 @@ struct SweepRow {
 
 enum class SweepKind { Grid, Reading, Negative };
 
+// Frame i of the condition, and the solution of the puzzle it prints.
+SceneOptions SweepFrame(const SweepCondition& condition, int i, std::string* solution);
+
 // Runs frames 0..frames-1 of the condition.
 SweepRow MeasureCondition(const SweepCondition& condition, SweepKind kind, int frames);
 

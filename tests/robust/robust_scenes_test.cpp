@@ -15,16 +15,15 @@ int Sum(const std::vector<SweepRow>& rows, int SweepRow::*field) {
 }  // namespace
 
 // A grid found lies on the drawn one, crossing by crossing; and grids are
-// found on most frames. The target is 98% of the long sweep; the floor here
-// lies under today's share of these frames (27 of 30 when it was set) and
-// rises with it.
+// found on nearly every frame. The target is 98% of the long sweep (99.6% of
+// 750 frames when this was set); these 30 frames all held then, and the
+// floor leaves one frame of slack.
 TEST(RobustScenes, CrossingsOnTheDrawnGrid) {
     const std::vector<SweepRow> rows = MeasureConditions(GridConditions(), SweepKind::Grid, 2);
     PrintSweep("Robust lattice, first frames", SweepKind::Grid, rows);
     const int frames = Sum(rows, &SweepRow::frames), grids = Sum(rows, &SweepRow::grids);
-    if (grids == 0) GTEST_SKIP() << "the robust engine finds no grid at all yet (its grid stage is a stub)";
     EXPECT_GE(Sum(rows, &SweepRow::crossingsRight), grids - 1) << "grids found off the drawn crossings";
-    EXPECT_GE(grids, 0.8 * frames) << "of " << frames;
+    EXPECT_GE(grids, frames - 1) << "of " << frames;
 }
 
 // Never a wrong claim; most frames solved. The target is 98% in every face

@@ -1,0 +1,92 @@
+// The lattice on rendered pages it once missed or put off the lines: thin
+// cell lines the reduced picture blurs away, a page bent hard enough that the
+// lines leave the regular grid, grey cell lines, and a large frame's page
+// followed as it moves either way.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RobustSceneRun.h"
+#include "vision/GridTracker.h"
+
+namespace {
+
+SceneOptions Page(int width, int height, double grid) {
+    SceneOptions o;
+    o.width = width;
+    o.height = height;
+    o.gridFraction = grid;
+    o.givens = "..3.2.6..9..3.5..1..18.64....81.29..7.......8..67.82....26.95..8..2.3..9..5.1.3..";
+    o.noise = 1.5;
+    o.seed = 11;
+    return o;
+}
+
+TEST(LatticeScenes, EveryCrossingOnTheDrawnLines) {
+    struct Case {
+        const char* name;
+        SceneOptions options;
+    };
+    std::vector<Case> cases;
+    {
+        // cells of 15 pixels in the reduced picture: the thin lines fade there
+        SceneOptions o = Page(640, 480, 0.57);
+        o.rotationDegrees = -2.3, o.tiltX = 8.8, o.tiltY = -4.4, o.fontFamily = "Nimbus Sans";
+        cases.push_back({"thin lines at the reduced level", o});
+    }
+    {
+        SceneOptions o = Page(640, 480, 0.69);
+        o.rotationDegrees = -2, o.bendDegrees = 50, o.bendAboutRows = true, o.fontFamily = "DejaVu Sans";
+        cases.push_back({"bent 50 degrees about the rows", o});
+    }
+    {
+        SceneOptions o = Page(640, 480, 0.69);
+        o.rotationDegrees = -4, o.tiltX = 4, o.tiltY = 3, o.bendDegrees = -47, o.fontFamily = "DejaVu Sans";
+        cases.push_back({"bent 47 degrees the other way", o});
+    }
+    {
+        SceneOptions o = Page(640, 480, 0.64);
+        o.rotationDegrees = 4, o.tiltX = 2.9, o.tiltY = 3.1, o.thinLineInk = 0x909090, o.thinLineWidth = 0.02;
+        o.patchCells = 1, o.fontFamily = "DejaVu Sans", o.bold = false;
+        cases.push_back({"grey cell lines", o});
+    }
+    {
+        SceneOptions o = Page(1920, 1080, 0.56);
+        o.rotationDegrees = 3, o.tiltX = -8, o.tiltY = 12;
+        cases.push_back({"large frame, large cells", o});
+    }
+    for (const Case& c : cases) {
+        const RobustVerdict v = RunRobustScene(c.options, "");
+        EXPECT_TRUE(v.gridFound) << c.name << ": " << v.missed;
+        EXPECT_TRUE(v.crossingsRight) << c.name << ": worst crossing " << v.worstCrossing << " px";
+    }
+}
+
+// A page a seventh of a cell to the right of where it was, then back: each
+// frame is fitted again from the last lattice, never searched afresh.
+TEST(LatticeScenes, FollowsALargePageMovingEitherWay) {
+    const RenderedScene a = RenderPuzzleScene(Page(1920, 1080, 0.7));
+    RenderedScene b = a;
+    const size_t bpp = size_t(b.bitsPerPixel / 8), row = size_t(b.width) * bpp, shift = 12 * bpp;
+    for (int y = 0; y < b.height; ++y) {
+        uint8_t* p = b.pixels.data() + size_t(y) * row;
+        std::memmove(p + shift, p, row - shift);
+    }
+    Frame fa = a, fb = b;
+    const vision::PictureSource src[2] = {vision::SourceOfFrame(fa.View()), vision::SourceOfFrame(fb.View())};
+    vision::GridTracker tracker;
+    ASSERT_TRUE(tracker.Next(src[0], nullptr).lattice);
+    const vision::Lattice drawn = DrawnLattice(a);
+    for (int i = 1; i <= 4; ++i) {
+        const vision::GridTracker::Result r = tracker.Next(src[i % 2], nullptr);
+        ASSERT_TRUE(r.lattice) << "frame " << i;
+        EXPECT_TRUE(r.followed && !r.still) << "frame " << i;
+        const float dx = i % 2 ? 12.0f : 0.0f;
+        double worst = 0;
+        for (int k = 0; k < 100; ++k)
+            worst = std::max(worst, double(cv::norm(r.lattice->points[k] - drawn.points[k] - cv::Point2f(dx, 0))));
+        EXPECT_LE(worst, 2.0) << "frame " << i;
+    }
+}
+
+}  // namespace
