@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/CornerRefinement.h"
+#include "vision/GridFromBoxes.h"
 #include "vision/GridVerification.h"
 
 namespace vision {
@@ -279,6 +280,17 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
         }
     }
     if (again()) return found;
+    // last, grids rebuilt from the boxes among all that were tried
+    if (!filledGrid) {
+        const std::vector<Quad> boxes = tried;
+        for (const Quad& q : QuadsOfBoxes(boxes, src.pixels.size(), kMaxVerified)) {
+            if (std::any_of(tried.begin(), tried.end(), [&q](const Quad& o) { return SameQuad(q, o); })) continue;
+            tried.push_back(q);
+            if (trace) trace->candidates.push_back(q);
+            if (verify(q, found, false)) return found;
+        }
+        if (again()) return found;
+    }
     if (filledGrid) return Refined(src, *filledGrid);
     return std::nullopt;
 }
