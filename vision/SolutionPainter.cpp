@@ -109,12 +109,23 @@ void PaintRecord::Start(const FrameView& frame) {
 
 void Replay(const FrameView& frame, const PaintRecord& record) {
     if (!record.complete || !SameLayout(frame, record) || Check(frame).bytesPerPixel == 0) return;
+    const size_t n = record.offsets.size();
+    // the pixels a row or two ahead on their way from memory: painted rows
+    // lie far apart in the frame
+    constexpr size_t kAhead = 48;
     size_t i = 0;
     for (const PaintRecord::Run& run : record.runs) {
         const int cb = run.colour.b, cg = run.colour.g, cr = run.colour.r;
-        for (; i < run.end && i < record.offsets.size(); ++i) {
+        const size_t end = std::min(run.end, n);
+        for (; i < end; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(frame.data + record.offsets[i + kAhead], 1);
             uint8_t* p = frame.data + record.offsets[i];
-            const int a = record.alphas[i], keep = 255 - a;
+            const int a = record.alphas[i];
+            if (a == 255) {  // full ink at full opacity: the colour itself
+                p[0] = uint8_t(cb), p[1] = uint8_t(cg), p[2] = uint8_t(cr);
+                continue;
+            }
+            const int keep = 255 - a;
             p[0] = Div255(p[0] * keep + cb * a);
             p[1] = Div255(p[1] * keep + cg * a);
             p[2] = Div255(p[2] * keep + cr * a);
