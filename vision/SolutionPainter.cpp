@@ -262,48 +262,52 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
     // the rows, noting each blend in the record or not: two loops, so that
     // painting without one costs nothing more
     auto rows = [&](auto recordTag) __attribute__((always_inline)) {
-    constexpr bool kRecord = decltype(recordTag)::value;
-    auto note = [&](const uint8_t* p, int a) {
-        if constexpr (kRecord) {
-            if (a == 0) return;
-            record->offsets.push_back(static_cast<uint32_t>(p - frame.data));
-            record->alphas.push_back(static_cast<uint8_t>(a));
+        constexpr bool kRecord = decltype(recordTag)::value;
+        auto note = [&](const uint8_t* p, int a) {
+            if constexpr (kRecord) {
+                if (a == 0) return;
+                record->offsets.push_back(static_cast<uint32_t>(p - frame.data));
+                record->alphas.push_back(static_cast<uint8_t>(a));
+            }
+        };
+        for (int y = top; y <= bottom; ++y) {
+            double xs = 1e300, xe = -1e300;
+            for (int i = 0; i < 4; ++i) {
+                const int j = (i + 1) % 4;
+                const double ya = qy[i], yb = qy[j];
+                if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
+                const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
+                xs = std::min({xs, x, ya == yb ? qx[j] : x});
+                xe = std::max({xe, x, ya == yb ? qx[j] : x});
+            }
+            const double fxs = std::max(0.0, std::floor(xs)), fxe = std::min(frame.width - 1.0, std::ceil(xe));
+            if (!(fxs <= fxe)) continue;
+            const int left = static_cast<int>(fxs), right = static_cast<int>(fxe);
+            uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
+            const float fy = static_cast<float>(y);
+            if (affine) {
+                const double tx = ctx + dxx * (left - cx) + dxy * (y - cy);
+                const double ty = cty + dyx * (left - cx) + dyy * (y - cy);
+                // the stretch lies in the ink quad: start and steps are small,
+                // and 64 bits hold any sum of them along a row
+                if (!(std::fabs(tx) < 30000 && std::fabs(ty) < 30000 && std::fabs(dxx) < 30000 &&
+                      std::fabs(dyx) < 30000))
+                    continue;
+                int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0);
+                int64_t fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
+                const int64_t sx = static_cast<int64_t>(dxx * 65536.0), sy = static_cast<int64_t>(dyx * 65536.0);
+                for (int x = left; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
+                continue;
+            }
+            // exact: the inverse map's numerators and denominator step linearly
+            float uw = m[0] * left + m[1] * fy + m[2], vw = m[3] * left + m[4] * fy + m[5];
+            float w = m[6] * left + m[7] * fy + m[8];
+            for (int x = left; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
+                if (!(std::fabs(w) > 1e-12f)) continue;
+                const float scale = fnf / w;
+                note(p, blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f)));
+            }
         }
-    };
-    for (int y = top; y <= bottom; ++y) {
-        double xs = 1e300, xe = -1e300;
-        for (int i = 0; i < 4; ++i) {
-            const int j = (i + 1) % 4;
-            const double ya = qy[i], yb = qy[j];
-            if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
-            const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
-            xs = std::min({xs, x, ya == yb ? qx[j] : x});
-            xe = std::max({xe, x, ya == yb ? qx[j] : x});
-        }
-        const double fxs = std::max(0.0, std::floor(xs)), fxe = std::min(frame.width - 1.0, std::ceil(xe));
-        if (!(fxs <= fxe)) continue;
-        const int left = static_cast<int>(fxs), right = static_cast<int>(fxe);
-        uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
-        const float fy = static_cast<float>(y);
-        if (affine) {
-            const double tx = ctx + dxx * (left - cx) + dxy * (y - cy), ty = cty + dyx * (left - cx) + dyy * (y - cy);
-            // the stretch lies in the ink quad: start and steps are small,
-            // and 64 bits hold any sum of them along a row
-            if (!(std::fabs(tx) < 30000 && std::fabs(ty) < 30000 && std::fabs(dxx) < 30000 && std::fabs(dyx) < 30000)) continue;
-            int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0), fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
-            const int64_t sx = static_cast<int64_t>(dxx * 65536.0), sy = static_cast<int64_t>(dyx * 65536.0);
-            for (int x = left; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
-            continue;
-        }
-        // exact: the inverse map's numerators and denominator step linearly
-        float uw = m[0] * left + m[1] * fy + m[2], vw = m[3] * left + m[4] * fy + m[5];
-        float w = m[6] * left + m[7] * fy + m[8];
-        for (int x = left; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
-            if (!(std::fabs(w) > 1e-12f)) continue;
-            const float scale = fnf / w;
-            note(p, blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f)));
-        }
-    }
     };
     if (recording) rows(std::true_type{});
     else rows(std::false_type{});
