@@ -90,7 +90,12 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         }
         const Lattice l = *last_;
         const Quad outline = {l.points[0], l.points[9], l.points[99], l.points[90]};
-        std::optional<Lattice> next = FitVerified(src, nullptr, outline, &l);
+        // the whole picture reduced only when that level shows the cells well
+        // enough: a large page is fitted straight from the picture around it
+        const int factor = ReductionFactor(src.Width(), src.Height(), kSearchLongSide);
+        const bool reduce = ReducedLevelServes(CellSide(l), factor);
+        if (reduce) ReduceToGrey(src, factor, scratch_);
+        std::optional<Lattice> next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l);
         // the lines are searched a third of a cell around where they were: a
         // page that moved further is found better by a fresh search
         if (next && MeanShift(l, *next) > kFollowShift * CellSide(l)) next.reset();

@@ -150,6 +150,8 @@ Quad OrderQuad(const Quad& q) {
     return out;
 }
 
+bool ReducedLevelServes(double cellSide, int factor) { return factor >= 1 && cellSide / factor >= kReducedCell; }
+
 bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
                  RectifiedGrid& out) {
     if (src.Empty() || !Finite(quad) || SignedArea(quad) < 16) return false;
@@ -158,11 +160,11 @@ bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Qua
     const double cellFull = side / 36.0;
     // a cell line is a few hundredths of a cell across: below about 20
     // pixels a cell, the reduced level blurs it into the paper
-    const bool fromReduced = reduced != nullptr && !reduced->grey.empty() &&
-                             cellFull / reduced->factor >= kReducedCell;
-    // otherwise the quad's own neighbourhood, each block of k x k pixels
-    // averaged (no line falls between the samples), cells of 20 to 40 pixels
-    const int k = fromReduced ? reduced->factor : std::max(1, int(cellFull / 20.0));
+    const bool fromReduced = reduced != nullptr && !reduced->grey.empty() && ReducedLevelServes(cellFull, reduced->factor);
+    // otherwise the quad's own neighbourhood, large cells' blocks of 2 x 2
+    // pixels averaged so no thin line falls between the samples (with every
+    // row of each block: a reduction that skips rows loses such lines)
+    const int k = fromReduced ? reduced->factor : std::clamp(int(cellFull / 20.0), 1, 2);
     const double levelCell = cellFull / k;
     const int c = std::clamp(int(std::lround(levelCell)), 12, kMaxCell);
     out.cell = c;

@@ -48,9 +48,14 @@ struct LineEvidence {
     float boxLineRatio = 0;      // box lines' mass over thin lines' mass
 };
 
+// Whether a reduced picture of `factor` shows cells of `cellSide` picture
+// pixels well enough to fit their lines in (RectifyQuad takes it then).
+bool ReducedLevelServes(double cellSide, int factor);
+
 // Warps the quadrilateral from the reduced grey (may be null) when its cells
-// are large enough there, else from the picture around the quad averaged
-// down to cells of 20 to 40 pixels. False for a degenerate quad.
+// are large enough there, else from the picture around the quad (each 2 x 2
+// block averaged where cells span 40 pixels or more). False for a degenerate
+// quad.
 bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
                  RectifiedGrid& out);
 

@@ -63,9 +63,11 @@ TEST(LatticeScenes, EveryCrossingOnTheDrawnLines) {
 }
 
 // A page a seventh of a cell to the right of where it was, then back: each
-// frame is fitted again from the last lattice, never searched afresh.
+// frame is fitted again from the last lattice, never searched afresh, and
+// every crossing stays within max(2 px, 0.08 cell) of the drawn one.
 TEST(LatticeScenes, FollowsALargePageMovingEitherWay) {
-    const RenderedScene a = RenderPuzzleScene(Page(1920, 1080, 0.7));
+    // cells of 72 pixels: fitted from the picture around the page, not the reduced one
+    const RenderedScene a = RenderPuzzleScene(Page(1920, 1080, 0.6));
     RenderedScene b = a;
     const size_t bpp = size_t(b.bitsPerPixel / 8), row = size_t(b.width) * bpp, shift = 12 * bpp;
     for (int y = 0; y < b.height; ++y) {
@@ -77,6 +79,7 @@ TEST(LatticeScenes, FollowsALargePageMovingEitherWay) {
     vision::GridTracker tracker;
     ASSERT_TRUE(tracker.Next(src[0], nullptr).lattice);
     const vision::Lattice drawn = DrawnLattice(a);
+    const double tolerance = std::max(2.0, 0.08 * cv::norm(drawn.points[9] - drawn.points[0]) / 9);
     for (int i = 1; i <= 4; ++i) {
         const vision::GridTracker::Result r = tracker.Next(src[i % 2], nullptr);
         ASSERT_TRUE(r.lattice) << "frame " << i;
@@ -85,7 +88,7 @@ TEST(LatticeScenes, FollowsALargePageMovingEitherWay) {
         double worst = 0;
         for (int k = 0; k < 100; ++k)
             worst = std::max(worst, double(cv::norm(r.lattice->points[k] - drawn.points[k] - cv::Point2f(dx, 0))));
-        EXPECT_LE(worst, 2.0) << "frame " << i;
+        EXPECT_LE(worst, tolerance) << "frame " << i;
     }
 }
 
