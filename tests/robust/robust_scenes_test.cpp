@@ -15,7 +15,7 @@ int Sum(const std::vector<SweepRow>& rows, int SweepRow::*field) {
 }  // namespace
 
 // A grid found lies on the drawn one, crossing by crossing; and grids are
-// found on nearly every frame. The target is 98% of the long sweep (99.6% of
+// found on nearly every frame. The target is 98% of the long sweep (750 of
 // 750 frames when this was set); these 30 frames all held then, and the
 // floor leaves one frame of slack.
 TEST(RobustScenes, CrossingsOnTheDrawnGrid) {
