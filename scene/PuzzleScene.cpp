@@ -46,8 +46,8 @@ PrintedGrid PuzzleGrid(const SceneOptions& o, double side) {
     PrintedGrid g;
     g.side = side;
     g.givens = o.givens;
-    g.ink = kInk;
-    g.thinInk = Ink(o.thinLineInk, kInk);
+    g.ink = Ink(o.gridInk, kInk);
+    g.thinInk = Ink(o.thinLineInk, g.ink);
     g.givenInk = Ink(o.givenInk, kInk);
     g.thinWidth = o.thinLineWidth;
     g.thickWidth = o.thickLineWidth;
@@ -103,7 +103,7 @@ void DrawPage(PageSurface& surface, const SceneOptions& o, double side, const QR
     const double half = side / 2;
     if (o.onDesk && o.print != ScenePrint::BareDesk) {
         const double m = o.paperMargin * side;
-        surface.FillRect(QRectF(-half - m, -half - m, side + 2 * m, side + 2 * m), kPaper);
+        surface.FillRect(QRectF(-half - m, -half - m, side + 2 * m, side + 2 * m), Ink(o.paperTint, kPaper));
     }
 
     const QFont font = GivensFont(o);
@@ -143,6 +143,19 @@ void DrawPage(PageSurface& surface, const SceneOptions& o, double side, const QR
     }
 }
 
+// The shadow edge and the specular spot, placed by the seed near the grid's
+// centre (picture coordinates) so that they fall on the cells.
+void AddLightOverGrid(QImage& image, const SceneOptions& o, QPointF centre, double side) {
+    if (o.shadowEdge <= 0 && o.glareSpot <= 0) return;
+    std::mt19937 rng(o.seed * 2246822519u + 61);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const QPointF through = centre + QPointF(0.3 * side * unit(rng), 0.3 * side * unit(rng));
+    const double angle = 3.14159265358979 * unit(rng);
+    CastShadowEdge(image, o.shadowEdge, through, angle);
+    const QPointF spot = centre + QPointF(0.3 * side * unit(rng), 0.3 * side * unit(rng));
+    AddSpecularSpot(image, o.glareSpot, spot, (0.1 + 0.03 * unit(rng)) * side);
+}
+
 }  // namespace
 
 RenderedScene RenderPuzzleScene(const SceneOptions& o) {
@@ -157,7 +170,7 @@ RenderedScene RenderPuzzleScene(const SceneOptions& o) {
         PaintDeskTexture(image, o.seed);
         PaintDeskClutter(image, o.deskClutter, o.seed);
     } else {
-        image.fill(kPaper);  // close up: the paper fills the picture
+        image.fill(Ink(o.paperTint, kPaper));  // close up: the paper fills the picture
     }
 
     const QTransform pose = ScenePoseTransform(o);
@@ -175,6 +188,7 @@ RenderedScene RenderPuzzleScene(const SceneOptions& o) {
         }
     }
     DarkenTowardsCorner(image, o.unevenLight);
+    AddLightOverGrid(image, o, bent ? PageToPicture(o, side, QPointF(0, 0)) : pose.map(QPointF(0, 0)), side);
     AddGlare(image, o.glare, o.seed);
     GaussianBlur(image, o.blur);
     AddSensorNoise(image, o.noise, o.seed);

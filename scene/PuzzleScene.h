@@ -70,6 +70,17 @@ struct SceneOptions {
     double neighbourScale = 0.8;       // their side, share of the puzzle's
     int jpegQuality = 0;               // 1..100: the frame goes through Qt's JPEG encoder and back
     double glare = 0;                  // 0..1: a soft bright reflection over part of the page
+    // A lamp's specular highlight on glossy paper, seeded over the grid: its
+    // core, a fifth of the grid across, goes this share (0..1) of the way to
+    // white, fading out over as much again.
+    double glareSpot = 0;
+    // A hard shadow edge (a hand, the camera) across the grid at a seeded
+    // place and angle: the shadowed side keeps (1 - shadowEdge) of its light.
+    double shadowEdge = 0;
+    // Coloured print: the grid's lines (and its cell lines unless
+    // thinLineInk says otherwise) and the paper's tint; -1: black, plain paper.
+    int32_t gridInk = -1;
+    int32_t paperTint = -1;
 };
 
 struct ScenePoint {

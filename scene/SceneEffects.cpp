@@ -150,6 +150,42 @@ void AddGlare(QImage& image, double strength, uint32_t seed) {
     }
 }
 
+void CastShadowEdge(QImage& image, double strength, QPointF through, double angle) {
+    strength = std::clamp(strength, 0.0, 1.0);
+    const int w = image.width(), h = image.height();
+    if (strength == 0 || w <= 0 || h <= 0) return;
+    const double nx = -std::sin(angle), ny = std::cos(angle);  // the normal towards the shadow
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = Row(image, y);
+        for (int x = 0; x < w; ++x) {
+            const double d = (x + 0.5 - through.x()) * nx + (y + 0.5 - through.y()) * ny;
+            const double k = 1.0 - strength * std::clamp(0.5 + d / 2, 0.0, 1.0);
+            if (k >= 1) continue;
+            row[x] = qRgb(Clamp8(qRed(row[x]) * k), Clamp8(qGreen(row[x]) * k), Clamp8(qBlue(row[x]) * k));
+        }
+    }
+}
+
+void AddSpecularSpot(QImage& image, double strength, QPointF centre, double radius) {
+    strength = std::clamp(strength, 0.0, 1.0);
+    const int w = image.width(), h = image.height();
+    if (strength == 0 || radius <= 0 || w <= 0 || h <= 0) return;
+    const int x0 = std::max(0, static_cast<int>(centre.x() - 2 * radius)), x1 = std::min(w - 1, static_cast<int>(centre.x() + 2 * radius));
+    const int y0 = std::max(0, static_cast<int>(centre.y() - 2 * radius)), y1 = std::min(h - 1, static_cast<int>(centre.y() + 2 * radius));
+    for (int y = y0; y <= y1; ++y) {
+        QRgb* row = Row(image, y);
+        for (int x = x0; x <= x1; ++x) {
+            const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) / radius;
+            const double fall = std::clamp(2.0 - d, 0.0, 1.0);
+            const double k = strength * fall * fall * (3 - 2 * fall);
+            if (k <= 0) continue;
+            const QRgb p = row[x];
+            row[x] = qRgb(Clamp8(qRed(p) + (255 - qRed(p)) * k), Clamp8(qGreen(p) + (255 - qGreen(p)) * k),
+                          Clamp8(qBlue(p) + (255 - qBlue(p)) * k));
+        }
+    }
+}
+
 QImage JpegRoundTrip(const QImage& image, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -235,3 +235,61 @@ TEST(PageVariants, JpegAndGlareChangeThePictureMildly) {
         EXPECT_LT(diff, 12) << quality << " " << glare;
     }
 }
+
+// Coloured print: the grid's lines in its ink on tinted paper, cell lines too
+// unless they have their own ink.
+TEST(PageVariants, ColouredGridOnTintedPaper) {
+    SceneOptions o = Options();
+    o.gridInk = 0x1E46B4;
+    o.paperTint = 0xF5EBE1;
+    const RenderedScene s = RenderPuzzleScene(o);
+    const ScenePoint thin = Mix(s.corners[10 * 4 + 1], s.corners[10 * 5 + 1], 0.5);
+    const ScenePoint thick = Mix(s.corners[10 * 3 + 3], s.corners[10 * 4 + 3], 0.5);
+    for (ScenePoint at : {thin, thick}) {
+        const Bgr p = At(s, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)));
+        EXPECT_GT(p.b, p.r + 60) << at.x << "," << at.y;
+    }
+    const Bgr paper = At(s, 3, 3);
+    EXPECT_EQ(paper.r, 0xF5);
+    EXPECT_EQ(paper.b, 0xE1);
+    o.thinLineInk = 0x8C8C8C;
+    const RenderedScene grey = RenderPuzzleScene(o);
+    const Bgr g = At(grey, static_cast<int>(std::lround(thin.x)), static_cast<int>(std::lround(thin.y)));
+    EXPECT_LT(std::abs(g.b - g.r), 20);
+}
+
+// A shadow edge darkens one side of a straight line across the grid, by its
+// share, and leaves the other; a specular spot washes out a round part of the
+// grid to white and leaves the picture's corners.
+TEST(PageVariants, ShadowEdgeAndSpecularSpotFallOnTheGrid) {
+    SceneOptions o = Options();
+    const RenderedScene plain = RenderPuzzleScene(o);
+    o.shadowEdge = 0.5;
+    const RenderedScene shadow = RenderPuzzleScene(o);
+    int dark = 0, kept = 0, between = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        if (plain.pixels[i] < 200) continue;  // paper only: ink rounds differently
+        const double k = static_cast<double>(shadow.pixels[i]) / plain.pixels[i];
+        dark += std::abs(k - 0.5) < 0.01;
+        kept += k == 1;
+        between += k > 0.51 && k < 1;
+    }
+    EXPECT_GT(dark, 30000);
+    EXPECT_GT(kept, 30000);
+    EXPECT_LT(between, 0.01 * (dark + kept));  // a hard edge
+    // Through the grid: of its crossings, some lie in the shadow and some not.
+    int shaded = 0;
+    for (const ScenePoint& c : plain.corners)
+        shaded += DarkestNear(shadow, c) < DarkestNear(plain, c) * 3 / 4 + 1;
+    EXPECT_GT(shaded, 5);
+    EXPECT_LT(shaded, 95);
+
+    o.shadowEdge = 0;
+    o.glareSpot = 1;
+    const RenderedScene spot = RenderPuzzleScene(o);
+    int white = 0;
+    for (size_t i = 0; i < spot.pixels.size(); ++i) white += spot.pixels[i] == 255 && plain.pixels[i] != 255;
+    const double cell = plain.corners[1].x - plain.corners[0].x;
+    EXPECT_GT(white, 3 * cell * cell);  // a core about two cells across, three channels
+    for (int i : {0, 9, 90, 99}) EXPECT_EQ(DarkestNear(spot, plain.corners[i]), DarkestNear(plain, plain.corners[i])) << i;
+}
