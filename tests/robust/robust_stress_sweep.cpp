@@ -5,7 +5,10 @@
 // face), one condition always on at its full range. Run by hand:
 //   robust_scene_tests --gtest_also_run_disabled_tests --gtest_filter='RobustStressSweep.*'
 // NINELIGHT_SWEEP_FRAMES sets the frames per condition (default 50);
-// NINELIGHT_STRESS_ONLY runs the conditions whose name contains it. Frame i
+// NINELIGHT_STRESS_ONLY runs the conditions whose name contains one of its
+// comma-separated words;
+// NINELIGHT_STRESS_DUMP names a folder for a PNG of every frame not solved
+// (for ninelight-solve; the name says the condition, frame and why). Frame i
 // of a condition is the same in every run. What matters most is the wrong
 // claims: each is printed with every setting that draws it again.
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "Puzzles.h"
+#include "imageio/FrameImage.h"
 #include "RobustSceneRun.h"
 
 namespace {
@@ -242,6 +247,25 @@ struct Row {
     std::vector<std::string> wrongClaims;
 };
 
+void Dump(const char* folder, const std::string& condition, int frame, const SceneOptions& o, const std::string& why) {
+    std::string name = condition + "-" + std::to_string(frame) + "-" + why;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') ch = '_';
+    const RenderedScene scene = RenderPuzzleScene(o);
+    FrameBytesToImage(scene.pixels.data(), scene.pixels.size(), scene.width, scene.height, scene.bitsPerPixel)
+        .save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+bool NameMatches(const std::string& name, const std::string& words) {
+    size_t from = 0;
+    while (from <= words.size()) {
+        const size_t to = std::min(words.find(',', from), words.size());
+        if (to > from && name.find(words.substr(from, to - from)) != std::string::npos) return true;
+        from = to + 1;
+    }
+    return false;
+}
+
 int PerCondition() {
     const char* n = std::getenv("NINELIGHT_SWEEP_FRAMES");
     return n ? std::max(1, std::atoi(n)) : 50;
@@ -252,10 +276,11 @@ int PerCondition() {
 TEST(RobustStressSweep, DISABLED_MixedConditions) {
     ASSERT_FALSE(Puzzles().empty());
     const char* only = std::getenv("NINELIGHT_STRESS_ONLY");
+    const char* dump = std::getenv("NINELIGHT_STRESS_DUMP");
     const int frames = PerCondition();
     std::vector<Row> rows;
     for (const Condition& c : Conditions()) {
-        if (only && c.name.find(only) == std::string::npos) continue;
+        if (only && !NameMatches(c.name, only)) continue;
         Row row;
         row.name = c.name;
         for (int i = 0; i < frames; ++i) {
@@ -268,6 +293,7 @@ TEST(RobustStressSweep, DISABLED_MixedConditions) {
             row.right += v.right;
             row.wrong += v.wrong;
             if (!v.claimed) ++row.reasons[v.reason.empty() ? "(none)" : v.reason];
+            if (dump && !v.right) Dump(dump, c.name, i, o, v.wrong ? "WRONG" : v.reason.empty() ? "unclaimed" : v.reason);
             if (v.wrong) {
                 row.wrongClaims.push_back("frame " + std::to_string(i) + ": read " + v.givens + " | " + Settings(o));
             }
