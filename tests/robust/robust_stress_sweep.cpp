@@ -27,6 +27,9 @@
 #include <vector>
 
 #include "Puzzles.h"
+#include "SceneFrames.h"
+#include "vision/RobustEngine.h"
+#include "vision/RobustSessionState.h"
 #include "imageio/FrameImage.h"
 #include "RobustSceneRun.h"
 
@@ -240,6 +243,26 @@ std::string Settings(const SceneOptions& o) {
     return s;
 }
 
+// Where the claimed board departs from the printed givens: each such cell
+// with the class read and its probability, and the changes the guard made.
+std::string ClaimDetail(const SceneOptions& o) {
+    SceneRun run;
+    if (!RunScene(o, Engine::Robust, 2, run)) return "";  // a still page keeps its frame's claim
+    const auto& from = run.session.Robust().State().paintedFrom;
+    if (!from) return "no claim recorded";
+    const vision::BoardClaim& claim = from->frameClaim;
+    std::string s = "turn " + std::to_string(claim.quarterTurns) + ", changes " + std::to_string(claim.changes) + ":";
+    for (int i = 0; i < 81; ++i) {
+        const char printed = static_cast<size_t>(i) < o.givens.size() && o.givens[i] >= '1' && o.givens[i] <= '9' ? o.givens[i] : '.';
+        const char read = claim.givens[i] ? static_cast<char>('0' + claim.givens[i]) : '.';
+        if (printed == read) continue;
+        char b[80];
+        std::snprintf(b, sizeof b, " r%dc%d printed %c read %c p=%.3f;", i / 9, i % 9, printed, read, claim.confidence[i]);
+        s += b;
+    }
+    return s;
+}
+
 struct Row {
     std::string name;
     int frames = 0, grids = 0, claimed = 0, right = 0, wrong = 0;
@@ -273,6 +296,22 @@ int PerCondition() {
 
 }  // namespace
 
+// CI's share: the first frames of every stress at once, where each claim
+// must be the truth.
+TEST(RobustStressSweep, FirstMixedFramesClaimOnlyTheTruth) {
+    ASSERT_FALSE(Puzzles().empty());
+    const Condition everything = Conditions().back();
+    int right = 0;
+    for (int i = 0; i < 12; ++i) {
+        std::string solution;
+        const SceneOptions o = StressFrame(everything, i, &solution);
+        const RobustVerdict v = RunRobustScene(o, solution, 1);
+        EXPECT_FALSE(v.wrong) << "frame " << i << ": " << Settings(o);
+        right += v.right;
+    }
+    EXPECT_GT(right, 4);  // the frames are hard, not hopeless
+}
+
 TEST(RobustStressSweep, DISABLED_MixedConditions) {
     ASSERT_FALSE(Puzzles().empty());
     const char* only = std::getenv("NINELIGHT_STRESS_ONLY");
@@ -295,7 +334,7 @@ TEST(RobustStressSweep, DISABLED_MixedConditions) {
             if (!v.claimed) ++row.reasons[v.reason.empty() ? "(none)" : v.reason];
             if (dump && !v.right) Dump(dump, c.name, i, o, v.wrong ? "WRONG" : v.reason.empty() ? "unclaimed" : v.reason);
             if (v.wrong) {
-                row.wrongClaims.push_back("frame " + std::to_string(i) + ": read " + v.givens + " | " + Settings(o));
+                row.wrongClaims.push_back("frame " + std::to_string(i) + ": " + ClaimDetail(o) + " | " + Settings(o));
             }
         }
         std::printf("%-34s %5d frames, %5.1f%% solved, %d wrong\n", c.name.c_str(), row.frames, 100.0 * row.right / row.frames,
