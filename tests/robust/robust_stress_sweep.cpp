@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@
 
 #include "Puzzles.h"
 #include "SceneFrames.h"
+#include "vision/DigitNetwork.h"
 #include "vision/RobustEngine.h"
 #include "vision/RobustSessionState.h"
 #include "imageio/FrameImage.h"
@@ -252,12 +254,28 @@ std::string ClaimDetail(const SceneOptions& o) {
     if (!from) return "no claim recorded";
     const vision::BoardClaim& claim = from->frameClaim;
     std::string s = "turn " + std::to_string(claim.quarterTurns) + ", changes " + std::to_string(claim.changes) + ":";
+    // the reader's own view of those cells: its three likeliest classes
+    std::string error;
+    const auto network = vision::DigitNetwork::Load(vision::DigitNetwork::DefaultModelPath(), &error);
+    const auto& lattice = run.session.Robust().State().lattice;
+    vision::TurnReading reading;
+    if (network && lattice) reading = network->Read(run.scene.View(), *lattice);
     for (int i = 0; i < 81; ++i) {
         const char printed = static_cast<size_t>(i) < o.givens.size() && o.givens[i] >= '1' && o.givens[i] <= '9' ? o.givens[i] : '.';
         const char read = claim.givens[i] ? static_cast<char>('0' + claim.givens[i]) : '.';
         if (printed == read) continue;
-        char b[80];
-        std::snprintf(b, sizeof b, " r%dc%d printed %c read %c p=%.3f;", i / 9, i % 9, printed, read, claim.confidence[i]);
+        char b[200];
+        std::snprintf(b, sizeof b, " r%dc%d printed %c read %c p=%.3f (", i / 9, i % 9, printed, read, claim.confidence[i]);
+        s += b;
+        const auto& p = reading.cells[static_cast<size_t>(claim.quarterTurns & 3)][static_cast<size_t>(i)];
+        std::array<int, 10> order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        std::sort(order.begin(), order.end(), [&p](int a, int b) { return p[a] > p[b]; });
+        for (int k = 0; k < 3; ++k) {
+            std::snprintf(b, sizeof b, "%s%c %.3f", k ? ", " : "", order[k] ? '0' + order[k] : '.', p[order[k]]);
+            s += b;
+        }
+        const int truth = printed == '.' ? 0 : printed - '0';
+        std::snprintf(b, sizeof b, "; printed %.4f);", p[truth]);
         s += b;
     }
     return s;
