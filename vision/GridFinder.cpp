@@ -71,6 +71,20 @@ struct Threshold {
 constexpr Threshold kThresholds[] = {{0.12, 8}, {0.06, 4}, {0.25, 14}};
 constexpr int kMaxVerified = 6;
 
+int BlockOf(const Threshold& t, int shortSide) { return std::max(3, int(t.blockFraction * shortSide) | 1); }
+
+// The threshold of `grey` as if the page went on beyond the picture's edges
+// mirrored, so print on the edge row is measured against the paper beside it.
+void EdgeMirroredThreshold(const cv::Mat& grey, const Threshold& t, int shortSide, cv::Mat& ink) {
+    const int block = BlockOf(t, shortSide);
+    const int pad = std::min({block / 2 + 1, grey.rows - 1, grey.cols - 1});
+    cv::Mat padded, paddedInk;
+    cv::copyMakeBorder(grey, padded, pad, pad, pad, pad, cv::BORDER_REFLECT_101);
+    cv::adaptiveThreshold(padded, paddedInk, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
+                          t.offset);
+    paddedInk(cv::Rect(pad, pad, grey.cols, grey.rows)).copyTo(ink);
+}
+
 // The grid rebuilt from its cells, for a grid whose outline runs into print
 // beside it (a title bar, a fold, the next column) so no contour outlines it
 // alone: the page between the lines falls into cell-sized, nearly full
@@ -226,13 +240,8 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
         return false;
     };
     std::optional<Lattice> found;
-    for (size_t ti = 0; ti < std::size(kThresholds); ++ti) {
-        const Threshold& t = kThresholds[ti];
-        cv::Mat& ink = inks[ti];
-        const int block = std::max(3, int(t.blockFraction * shortSide) | 1);
-        cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                              block, t.offset);
-        if (trace && trace->threshold.empty()) trace->threshold = ink.clone();
+    // true when a puzzle's grid is among the outlines of `ink`
+    auto verifyOutlines = [&](const cv::Mat& ink) {
         cv::findContours(ink, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         std::vector<std::pair<double, Quad>> quads;
         for (const auto& contour : contours) {
@@ -252,9 +261,18 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
                 continue;
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
-            if (verify(q, found, false)) return found;
+            if (verify(q, found, false)) return true;
             if (++verified >= kMaxVerified) break;
         }
+        return false;
+    };
+    for (size_t ti = 0; ti < std::size(kThresholds); ++ti) {
+        const Threshold& t = kThresholds[ti];
+        cv::Mat& ink = inks[ti];
+        cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                              BlockOf(t, shortSide), t.offset);
+        if (trace && trace->threshold.empty()) trace->threshold = ink.clone();
+        if (verifyOutlines(ink)) return found;
     }
     // only when no outline verified as a puzzle, so the usual search costs nothing more:
     // the candidates whose cell lines the reduced picture lost, in the full one
@@ -288,6 +306,18 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
             if (verify(q, found, false)) return found;
+        }
+        if (again()) return found;
+    }
+    // last, a grid whose border lies on the picture's edge or is cut by it:
+    // the thresholds above repeat the edge row outwards, so such a line is
+    // as dark as its surroundings there and the outline stays open; with
+    // the picture mirrored beyond its edges the line is a line again
+    if (!filledGrid) {
+        cv::Mat ink;
+        for (const Threshold& t : kThresholds) {
+            EdgeMirroredThreshold(grey, t, shortSide, ink);
+            if (verifyOutlines(ink)) return found;
         }
         if (again()) return found;
     }

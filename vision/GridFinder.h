@@ -7,7 +7,9 @@
 // structure: ten lines each way at the ninths, nothing line-like halfway
 // between them, and box lines every third heavier than the cell lines. So a
 // calendar, a chessboard, graph paper, a page of text or a 6 x 6 puzzle is
-// never taken for one. A grid found afresh has its outer corners measured in
+// never taken for one. Last, the thresholds are taken again with the
+// picture mirrored beyond its edges, for a grid whose border lies on an edge
+// or is cut by it. A grid found afresh has its outer corners measured in
 // the full picture (CornerRefinement); a followed one carries them along.
 #pragma once
 

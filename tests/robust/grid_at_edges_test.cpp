@@ -1,0 +1,40 @@
+// Grids whose border lies on the picture's edge or is cut by it: the outline
+// closes only when the edge row's print is measured against the paper beside
+// it.
+#include <gtest/gtest.h>
+
+#include "RobustSceneRun.h"
+
+namespace {
+
+SceneOptions Page(int width, int height, double grid, double offsetY) {
+    SceneOptions o;
+    o.width = width;
+    o.height = height;
+    o.gridFraction = grid;
+    o.offsetY = offsetY;
+    o.givens = "..3.2.6..9..3.5..1..18.64....81.29..7.......8..67.82....26.95..8..2.3..9..5.1.3..";
+    o.noise = 1.5;
+    o.seed = 5;
+    return o;
+}
+
+}  // namespace
+
+TEST(GridAtEdges, BorderOnOrAcrossThePictureEdge) {
+    struct Case {
+        const char* name;
+        SceneOptions options;
+    };
+    const Case cases[] = {
+        {"filling the height exactly", Page(640, 480, 1.0, 0)},
+        {"filling the height of a small frame", Page(320, 240, 1.0, 0)},
+        {"top border on the edge", Page(640, 480, 0.9, 0.05)},
+        {"bottom border on the edge", Page(640, 480, 0.9, -0.05)},
+    };
+    for (const Case& c : cases) {
+        const RobustVerdict v = RunRobustScene(c.options, "");
+        EXPECT_TRUE(v.gridFound) << c.name << ": " << v.missed;
+        EXPECT_TRUE(v.crossingsRight) << c.name << ": worst crossing " << v.worstCrossing << " px";
+    }
+}
