@@ -190,7 +190,8 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
         if (!RectifyQuad(src, nullptr, ordered, grid)) return std::nullopt;
         AnalyseLines(grid, prior, ev);
     }
-    if (!LooksLikeSudoku(ev) && !(LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)))
+    if (!LooksLikeSudoku(ev) && !(LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)) &&
+        !LooksLikeSudokuAtEdges(grid, ev, cv::Size(src.Width(), src.Height())))
         return std::nullopt;
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
     if (prior && prior->outerKnown) {

@@ -15,7 +15,9 @@ namespace {
 constexpr int kMidPieces = 24;
 constexpr int kMidPiecesBesideStrokes = 60;
 
-bool LineStructure(const LineEvidence& ev, int midPieces) {
+// `excused[o][side]`: border side (0 = line 0, 1 = line 9) of orientation o
+// may fail without counting as the one weak side allowed.
+bool LineStructure(const LineEvidence& ev, int midPieces, const bool (*excused)[2] = nullptr) {
     if (ev.medianStrength < 8) return false;
     int thinPieces = 0, weakBorders = 0;
     for (int o = 0; o < 2; ++o)
@@ -25,7 +27,7 @@ bool LineStructure(const LineEvidence& ev, int midPieces) {
             if (i == 0 || i == 9) {
                 // one side of the border may leave the picture or run into
                 // print beside it; box lines may not fade
-                weakBorders += n < 3;
+                weakBorders += n < 3 && !(excused && excused[o][i / 9]);
                 continue;
             }
             if (n < (i % 3 == 0 ? 5 : 2)) return false;
@@ -46,6 +48,48 @@ float Median(std::vector<float> v) {
 }  // namespace
 
 bool LooksLikeSudoku(const LineEvidence& ev) { return LineStructure(ev, kMidPieces); }
+
+bool LooksLikeSudokuAtEdges(const RectifiedGrid& grid, const LineEvidence& ev, cv::Size picture) {
+    const int c = grid.cell, m = grid.margin;
+    auto toPicture = [&](float x, float y) {
+        const cv::Vec3d v = grid.toPicture * cv::Vec3d(x, y, 1);
+        return cv::Point2d(v[0] / v[2], v[1] / v[2]);
+    };
+    auto inside = [&](cv::Point2d p) { return p.x >= 0 && p.y >= 0 && p.x <= picture.width - 1 && p.y <= picture.height - 1; };
+    auto count = [&](int o, int i) {
+        int n = 0;
+        for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+        return n;
+    };
+    bool excused[2][2] = {};
+    int onEdge = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int side = 0; side < 2; ++side) {
+            const int i = 9 * side;
+            if (count(o, i) >= 3) continue;
+            // a quarter of a cell outwards from the border leaves the picture all along it
+            bool edge = true;
+            const float across = float(m + i * c) + (side ? 0.25f : -0.25f) * float(c);
+            for (int k = 0; k <= 18 && edge; ++k) {
+                const float along = float(m) + 0.5f * float(k * c);
+                edge = !inside(o == 0 ? toPicture(along, across) : toPicture(across, along));
+            }
+            if (!edge) continue;
+            // the structure right up to it: the line beside it whole, and the
+            // crossing lines' pieces next to it there
+            int next = 0;
+            for (int k = 0; k < 10; ++k) next += ev.seen[1 - o][k][side ? 8 : 0];
+            if (count(o, side ? 8 : 1) < 8 || next < 8) return false;
+            excused[o][side] = true;
+            ++onEdge;
+        }
+    if (onEdge == 0) return false;
+    // box lines clear both ways, as for a grid whose frame shows whole
+    for (int o = 0; o < 2; ++o)
+        for (int i = 3; i < 9; i += 3)
+            if (count(o, i) < 7) return false;
+    return LineStructure(ev, kMidPieces, excused);
+}
 
 bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev) {
     if (ev.midPresent <= kMidPieces || !LineStructure(ev, kMidPiecesBesideStrokes)) return false;

@@ -26,6 +26,14 @@ bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev);
 // grid's line (graph paper, a 6 x 6 puzzle) darkens them all.
 bool NoLinesHalfway(const RectifiedGrid& grid, const LineEvidence& ev);
 
+// The same where one or both sides of the border lie within a quarter of a
+// cell of the picture's edge, or beyond it (a grid filling the frame, or cut
+// by it): there the border may not show at all (the rectification repeats
+// the edge row), so each such side is excused when the cell and box lines
+// run clear up to it: the line beside it whole, every crossing line's piece
+// next to it there. The other sides as LooksLikeSudoku asks.
+bool LooksLikeSudokuAtEdges(const RectifiedGrid& grid, const LineEvidence& ev, cv::Size picture);
+
 // How many of the 81 cells hold print in their middle (a digit): the grey
 // there varies well beyond the paper's noise, against the lines' darkness.
 int FilledCells(const RectifiedGrid& grid, const LineEvidence& ev);
