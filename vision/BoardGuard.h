@@ -19,7 +19,7 @@ namespace vision {
 struct GuardSettings {
     float sure = 0.90f;        // a cell's likeliest class at least this probable is taken as read
     float plausible = 0.10f;   // an unsure cell's other classes are tried from this probability on
-    float smudge = 0.01f;      // an unsure digit is also tried as an empty cell from this probability on
+    float smudge = 0.002f;     // an unsure digit is also tried as an empty cell from this probability on
     float doubt = 0.05f;       // a given's two likeliest other digits are cross-checked from this probability on
     float repairDoubt = 0.005f; // the same for a board reached by changes
     int maxChecks = 48;        // solver calls of the cross-check, at most

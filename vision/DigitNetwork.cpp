@@ -34,9 +34,8 @@ std::unique_ptr<DigitNetwork> DigitNetwork::Load(const std::string& path, std::s
         if (out.total() != size_t(kNetworkClasses) || out.type() != CV_32F)
             return fail("gives " + std::to_string(out.total()) + " outputs per cell, not " +
                         std::to_string(kNetworkClasses));
-        float sum = 0.0f;
-        for (size_t k = 0; k < out.total(); ++k) sum += out.ptr<float>()[k];
-        if (!(std::fabs(sum - 1.0f) < 1e-3f)) return fail("its outputs are not probabilities");
+        for (size_t k = 0; k < out.total(); ++k)
+            if (!std::isfinite(out.ptr<float>()[k])) return fail("its outputs are not numbers");
     } catch (const cv::Exception& e) {
         return fail(e.err.empty() ? std::string("unreadable") : e.err);
     } catch (const std::exception& e) {
@@ -51,7 +50,26 @@ void DigitNetwork::Classify(const float* patches, int n, float* probabilities) {
     // the net only reads its input
     net_.setInput(cv::Mat(4, dims, CV_32F, const_cast<float*>(patches)));
     const cv::Mat out = net_.forward();
-    std::memcpy(probabilities, out.ptr<float>(), sizeof(float) * size_t(n) * kNetworkClasses);
+    // the network ends in its scores (logits); their softmax here costs a
+    // fraction of what the dnn module's own layer does at this shape
+    const float* logits = out.ptr<float>();
+    for (int i = 0; i < n; ++i) {
+        const float* z = logits + size_t(i) * kNetworkClasses;
+        float* p = probabilities + size_t(i) * kNetworkClasses;
+        float top = z[0];
+        bool finite = true;
+        for (int k = 0; k < kNetworkClasses; ++k) {
+            finite = finite && std::isfinite(z[k]);
+            top = std::max(top, z[k]);
+        }
+        if (!finite) {  // nothing to trust: every class alike
+            std::fill(p, p + kNetworkClasses, 1.0f / kNetworkClasses);
+            continue;
+        }
+        float sum = 0.0f;
+        for (int k = 0; k < kNetworkClasses; ++k) sum += p[k] = std::exp(z[k] - top);
+        for (int k = 0; k < kNetworkClasses; ++k) p[k] /= sum;
+    }
 }
 
 int DigitNetwork::LatticeCellAtTurn(int cell, int turn) {

@@ -65,8 +65,8 @@ public:
     // is missing, unreadable or not a digit network of the expected shape.
     static std::unique_ptr<DigitNetwork> Load(const std::string& path, std::string* error);
 
-    // n patches of kCellPixels floats -> n x kNetworkClasses probabilities,
-    // in one batch. n = 0 does nothing.
+    // n patches of kCellPixels floats -> n x kNetworkClasses probabilities
+    // (the softmax of the network's scores), in one batch. n = 0 does nothing.
     void Classify(const float* patches, int n, float* probabilities);
 
     // Cuts and reads the 81 cells of `lattice` (in the order it is given, e.g.

@@ -35,6 +35,12 @@ TEST(RobustScenes, ReadingNeverClaimsWrong) {
     const int frames = Sum(rows, &SweepRow::frames);
     if (Sum(rows, &SweepRow::read) == 0) GTEST_SKIP() << "the robust engine reads no digits at all yet (no reader in its frame)";
     EXPECT_GE(Sum(rows, &SweepRow::right), 0.75 * frames) << "of " << frames;
+    // a face whose grid is found is read: a network that lost one face (a
+    // serif 3 read as 8 everywhere) fails here, not only in the long sweep
+    for (const SweepRow& r : rows)
+        if (r.grids == r.frames) {
+            EXPECT_EQ(r.right, r.frames) << r.name;
+        }
 }
 
 TEST(RobustScenes, NoGridNoClaimWhereNoPuzzleIs) {

@@ -75,6 +75,8 @@ def _write_real(out_dir, net, pages):
         if bgr.shape[:2] != (480, 640) or turn != 0:
             continue
         _, outlines = _manifest()
+        if name not in outlines:
+            continue
         import photos
         pts = photos.outline_lattice(outlines[name])
         quads = cellnorm.lattice_quads(pts)
@@ -103,7 +105,7 @@ def _write_real(out_dir, net, pages):
             qc = q - np.array([x0, y0])
             inp = cellnorm.cell_input(crop.astype(np.float32), qc)
             with torch.no_grad():
-                p = net(torch.from_numpy(inp[None, None])).numpy()[0]
+                p = torch.softmax(net(torch.from_numpy(inp[None, None])), 1).numpy()[0]
             if int(np.argmax(model.reduce_to_turn(p[None], 0)[0])) != d:
                 # a regression check of what the network reads: a misread cell is in the report, not here
                 print("fixtures: %s misread, left out" % fname)

@@ -1,6 +1,7 @@
 """The digit network, kept to operations OpenCV 4.6's dnn module reads
-(Conv, Relu, MaxPool, Flatten, Gemm, Softmax) and small enough to read a
-frame's cells in a fraction of a millisecond on one core.
+(Conv, Relu, MaxPool, Flatten, Gemm) and small enough to read a frame's
+cells in a fraction of a millisecond on one core. It ends in the classes'
+scores; the engine takes their softmax itself.
 
 Architectures (--arch), all over the SIZE x SIZE input of cellnorm:
   pooled:  conv 3x3 -> pool 2 -> conv 3x3 -> pool 2 -> linear
@@ -62,15 +63,6 @@ class DigitNet(nn.Module):
         for h in hs:
             h.remove()
         return total[0]
-
-
-class WithSoftmax(nn.Module):
-    def __init__(self, net):
-        super().__init__()
-        self.net = net
-
-    def forward(self, x):
-        return torch.softmax(self.net(x), dim=1)
 
 
 def reduce_to_turn(probs, turn):

@@ -16,6 +16,9 @@ from PIL import Image, ImageOps
 import cellnorm
 
 PHOTO_DIR = "/work/shared/real-photos"
+# the photos page_cells cut through the engine's own lattice (the others
+# through their outline, where the engine finds no grid)
+ENGINE_CUT = set()
 # EXIF orientation -> counter-clockwise quarter turns of the page in the
 # picture as the engine sees it (the image loader applies the tag)
 _TURN_OF_ORIENTATION = {1: 0, 3: 2, 6: 3, 8: 1}
@@ -146,6 +149,7 @@ def page_cells(photo_dir=PHOTO_DIR, lattice_dir=None, copies=1, seed=0, log=prin
             pts = outline_lattice(outlines[name])
         else:
             dumped += 1
+            ENGINE_CUT.add(name)
         pts = cellnorm.rotate_lattice(pts, turn)
         quads = np.array(cellnorm.lattice_quads(pts))
         side = np.sqrt(np.abs(np.cross(quads[:, 2] - quads[:, 0], quads[:, 3] - quads[:, 1])) / 2)

@@ -148,6 +148,21 @@ def render_cell(rng, glyphs, face, digit, turn):
     for a, colour in ((lines, line_ink), (alpha, ink), (pencil, np.full(3, rng.uniform(60, 140)))):
         img = img * (1 - a[..., None]) + colour * a[..., None]
 
+    # a shadow's edge across the cell (a fold, the camera's own shadow)
+    if rng.random() < 0.15:
+        ang = rng.uniform(0, np.pi)
+        yy, xx = np.mgrid[0:N, 0:N] + 0.5
+        off = C * rng.uniform(-0.6, 0.6)
+        dist = (xx - 1.5 * C) * np.cos(ang) + (yy - 1.5 * C) * np.sin(ang) - off
+        soft = max(0.5, C * rng.uniform(0.0, 0.15))
+        dark = rng.uniform(0.55, 0.9)
+        img = img * (1 - (1 - dark) * np.clip(0.5 + dist / soft, 0, 1))[..., None]
+
+    # newsprint's grain
+    if rng.random() < 0.3:
+        grain = rng.normal(0, rng.uniform(0.02, 0.08), (N, N))
+        img = img * (1 + grain)[..., None]
+
     # light falling unevenly
     if rng.random() < 0.5:
         gx, gy = rng.normal(0, 0.25, 2)
@@ -172,7 +187,9 @@ def render_cell(rng, glyphs, face, digit, turn):
     # finder gets wrong on a curved page
     corners = np.array([[C, C], [2 * C, C], [2 * C, 2 * C], [C, 2 * C]], np.float64) - 0.5
     corners += rng.normal(0, 0.03 * C, 2)
-    corners += np.clip(rng.normal(0, 0.035 * C, (4, 2)), -0.1 * C, 0.1 * C)
+    # now and then a lattice a good deal off, its lines slanting into the cell
+    wide = 0.08 if rng.random() < 0.2 else 0.035
+    corners += np.clip(rng.normal(0, wide * C, (4, 2)), -0.16 * C, 0.16 * C)
     x = cellnorm.cell_input(cellnorm.luma(bgr), corners)
     return np.ascontiguousarray(np.rot90(x, turn))
 

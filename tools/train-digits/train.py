@@ -146,6 +146,12 @@ def report_pages(net, pages, title):
                                   len(pages) - len(lines), len(pages), turn_wrong))
     for ln in lines:
         log(ln)
+    # the same for the photos the engine itself finds the grid in
+    engine = [p for p in pages if p[0] in photos.ENGINE_CUT]
+    if engine and len(engine) < len(pages):
+        bad = sum(int((digit_at_turn(predict(net, p[2][0]), 0) != p[3]).sum()) for p in engine)
+        log("  of which cut through the engine's lattice: %d photos, %d cells, per-cell accuracy %.4f%% (%d wrong)" % (
+            len(engine), 81 * len(engine), 100 * (1 - bad / (81 * len(engine))), bad))
     return acc
 
 
@@ -224,10 +230,11 @@ def main():
     report_pages(net, train_pages, "training pages")
 
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
-    export = model.WithSoftmax(net).eval()
+    # the scores, not their softmax: the engine takes that itself, faster
+    export = net.eval()
     torch.onnx.export(export, torch.zeros(1, 1, cellnorm.SIZE, cellnorm.SIZE), args.out,
-                      input_names=["cells"], output_names=["probabilities"], opset_version=11,
-                      dynamic_axes={"cells": {0: "n"}, "probabilities": {0: "n"}})
+                      input_names=["cells"], output_names=["scores"], opset_version=11,
+                      dynamic_axes={"cells": {0: "n"}, "scores": {0: "n"}})
     log("wrote %s (%d bytes)" % (args.out, os.path.getsize(args.out)))
     fixtures.write(args.fixtures, export, test_pages, args.photos)
 
