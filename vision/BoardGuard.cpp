@@ -170,7 +170,7 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
     bool found = false, exhausted = false;
     Board solution{}, chosen{};
     const Change* chosenChange = nullptr;
-    int solves = 0;
+    int solves = 0, baseSolutions = -1;
     for (const Change& change : changes) {
         Board b = likeliest;
         for (int k = 0; k < change.count; ++k) {
@@ -184,6 +184,9 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         }
         // a reading that keeps to the solution found cannot lead to another one
         if (found && ConsistentWith(b, solution)) continue;
+        // the likeliest reading leaves the puzzle open: a change that closes
+        // it picks one of its solutions, as likely a wrong one as the right
+        if (change.count > 0 && baseSolutions > 1) break;
         if (solves == settings.maxSolves) {
             exhausted = true;
             break;
@@ -194,7 +197,7 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
             exhausted = true;
             break;
         }
-        if (change.count == 0) claim.reason = ReasonFor(r.solutions);
+        if (change.count == 0) claim.reason = ReasonFor(r.solutions), baseSolutions = r.solutions;
         if (r.solutions != 1) continue;
         if (!found) {
             found = true;

@@ -280,3 +280,30 @@ TEST(BoardGuard, AnUnsureDigitIsTriedAsAnEmptyCell) {
 }
 
 }  // namespace
+
+// A given lost (read as empty) leaves the puzzle open; a faint digit in its
+// cell that closes it picks one of its solutions, and that digit is not the
+// printed one: nothing is claimed.
+TEST(BoardGuard, AChangeThatClosesAnOpenReadingClaimsNothing) {
+    bool found = false;
+    const std::vector<std::string> puzzles = LoadPuzzleLines("medium.txt");
+    for (size_t i = 0; i < puzzles.size() && !found; ++i) {
+        const Board puzzle = Parse(puzzles[i]);
+        for (const int g : Givens(puzzle)) {
+            Board open = puzzle;
+            open[g] = 0;
+            if (vision::SolveUnique(open).solutions < 2) continue;
+            for (int d = 1; d <= 9 && !found; ++d) {
+                Board other = puzzle;
+                other[g] = static_cast<uint8_t>(d);
+                if (d == puzzle[g] || vision::SolveUnique(other).solutions != 1) continue;
+                found = true;
+                vision::CellProbabilities p = Reading(puzzle);
+                SetCell(p, g, {{0, 0.72f}, {d, 0.25f}});
+                ExpectNoClaim(vision::GuardBoard(p), "several solutions");
+            }
+            if (found) break;
+        }
+    }
+    ASSERT_TRUE(found);
+}
