@@ -220,7 +220,7 @@ std::string Settings(const SceneOptions& o) {
     char b[160];
     auto num = [&](const char* name, double v, double def) {
         if (v == def) return;
-        std::snprintf(b, sizeof b, "%s=%.4g ", name, v);
+        std::snprintf(b, sizeof b, "%s=%.6g ", name, v);
         s += b;
     };
     auto ink = [&](const char* name, int32_t v) {
@@ -231,7 +231,9 @@ std::string Settings(const SceneOptions& o) {
     num("width", o.width, d.width), num("height", o.height, d.height), num("gridFraction", o.gridFraction, d.gridFraction);
     num("rotationDegrees", o.rotationDegrees, 0), num("tiltX", o.tiltX, 0), num("tiltY", o.tiltY, 0);
     num("offsetX", o.offsetX, 0), num("offsetY", o.offsetY, 0), num("noise", o.noise, 0), num("blur", o.blur, 0);
-    num("unevenLight", o.unevenLight, 0), num("seed", o.seed, -1), num("onDesk", o.onDesk, 0);
+    num("unevenLight", o.unevenLight, 0), num("onDesk", o.onDesk, 0);
+    std::snprintf(b, sizeof b, "seed=%u ", static_cast<unsigned>(o.seed));
+    s += b;
     num("paperMargin", o.paperMargin, d.paperMargin), num("deskClutter", o.deskClutter, 0);
     num("bendDegrees", o.bendDegrees, 0), num("bendAboutRows", o.bendAboutRows, 0);
     num("bold", o.bold, d.bold), num("fontWeight", o.fontWeight, 0), num("italic", o.italic, 0), num("fontStretch", o.fontStretch, 0);
