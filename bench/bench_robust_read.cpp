@@ -24,6 +24,16 @@ vision::Lattice SceneLattice(const RenderedScene& scene) {
     return l;
 }
 
+FrameView ViewOfScene(RenderedScene& scene) {
+    FrameView view;
+    view.data = scene.pixels.data();
+    view.width = scene.width;
+    view.height = scene.height;
+    view.bitsPerPixel = scene.bitsPerPixel;
+    view.byteCount = scene.pixels.size();
+    return view;
+}
+
 void BM_RobustRead(benchmark::State& state, int width, int height) {
     cv::setNumThreads(1);
     std::string error;
@@ -33,12 +43,7 @@ void BM_RobustRead(benchmark::State& state, int width, int height) {
         return;
     }
     RenderedScene scene = BenchPuzzleFrame(width, height);
-    FrameView view;
-    view.data = scene.pixels.data();
-    view.width = scene.width;
-    view.height = scene.height;
-    view.bitsPerPixel = scene.bitsPerPixel;
-    view.byteCount = scene.pixels.size();
+    const FrameView view = ViewOfScene(scene);
     const vision::Lattice lattice = SceneLattice(scene);
     vision::TurnReading reading;
     for (auto _ : state) {
@@ -62,12 +67,7 @@ void BM_RobustRead(benchmark::State& state, int width, int height) {
 // ones cut whole) and the network alone on the bench page's inked cells.
 void BM_SampleCells(benchmark::State& state, int width, int height) {
     RenderedScene scene = BenchPuzzleFrame(width, height);
-    FrameView view;
-    view.data = scene.pixels.data();
-    view.width = scene.width;
-    view.height = scene.height;
-    view.bitsPerPixel = scene.bitsPerPixel;
-    view.byteCount = scene.pixels.size();
+    const FrameView view = ViewOfScene(scene);
     const vision::Lattice lattice = SceneLattice(scene);
     static vision::CellInputs cells;
     for (auto _ : state) {
@@ -85,12 +85,7 @@ void BM_ClassifyCells(benchmark::State& state) {
         return;
     }
     RenderedScene scene = BenchPuzzleFrame(640, 480);
-    FrameView view;
-    view.data = scene.pixels.data();
-    view.width = scene.width;
-    view.height = scene.height;
-    view.bitsPerPixel = scene.bitsPerPixel;
-    view.byteCount = scene.pixels.size();
+    const FrameView view = ViewOfScene(scene);
     static vision::CellInputs cells;
     vision::SampleCells(view, SceneLattice(scene), cells, vision::SampleMode::InkedOnly);
     std::vector<float> batch, probabilities;

@@ -16,20 +16,11 @@ cv::Point2f At(const Lattice& l, int r, int c) { return l.points[size_t(10 * r +
 
 float Norm(cv::Point2f v) { return std::hypot(v.x, v.y); }
 
-// Bilinear grey (B + 2G + R) / 4 at a picture point; nullopt off the picture.
+// The picture's grey at a point; nullopt off the picture.
 std::optional<float> GreyAt(const PictureSource& src, cv::Point2f p) {
     if (!(p.x >= 0 && p.y >= 0 && p.x <= float(src.Width() - 1) && p.y <= float(src.Height() - 1)))
         return std::nullopt;
-    const int x0 = int(p.x), y0 = int(p.y);
-    const int x1 = std::min(x0 + 1, src.Width() - 1), y1 = std::min(y0 + 1, src.Height() - 1);
-    const float fx = p.x - float(x0), fy = p.y - float(y0);
-    const int ch = src.pixels.channels();
-    auto grey = [&](int xx, int yy) {
-        const uint8_t* px = src.pixels.ptr<uint8_t>(src.BufferRow(yy)) + xx * ch;
-        return 0.25f * (float(px[0]) + 2.0f * float(px[1]) + float(px[2]));
-    };
-    return (1 - fy) * ((1 - fx) * grey(x0, y0) + fx * grey(x1, y0)) +
-           fy * ((1 - fx) * grey(x0, y1) + fx * grey(x1, y1));
+    return src.GreyAt(p);
 }
 
 // One border line near one corner: where the two lines inward predict it,

@@ -23,6 +23,8 @@ struct PictureSource {
         if (!bottomUp) return cv::Matx33d::eye();
         return cv::Matx33d(1, 0, 0, 0, -1, pixels.rows - 1.0, 0, 0, 1);
     }
+    // Bilinear grey (B + 2G + R) / 4 at a picture point, clamped to the picture.
+    float GreyAt(cv::Point2f p) const;
 };
 
 // The frame as a source; empty when the frame has no pixels, a depth other

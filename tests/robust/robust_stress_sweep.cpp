@@ -37,20 +37,10 @@
 
 namespace {
 
-struct Puzzle {
-    std::string givens, solution;
-};
+using Puzzle = SolvedPuzzle;
 
 const std::vector<Puzzle>& Puzzles() {
-    static const std::vector<Puzzle> puzzles = [] {
-        std::vector<Puzzle> p;
-        for (const char* set : {"easy", "medium", "hard", "seventeen"}) {
-            const auto g = LoadPuzzleLines(std::string(set) + ".txt");
-            const auto s = LoadPuzzleLines(std::string(set) + ".solutions.txt");
-            for (size_t i = 0; i < std::min(g.size(), s.size()); ++i) p.push_back({g[i], s[i]});
-        }
-        return p;
-    }();
+    static const std::vector<Puzzle> puzzles = LoadSolvedPuzzles({"easy", "medium", "hard", "seventeen"});
     return puzzles;
 }
 

@@ -2,7 +2,9 @@
 // ('.' or '0' for empty), '#' lines are comments.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,4 +17,19 @@ inline std::vector<std::string> LoadPuzzleLines(const std::string& name) {
         if (line.size() == 81 && line[0] != '#') lines.push_back(line);
     }
     return lines;
+}
+
+struct SolvedPuzzle {
+    std::string givens, solution;
+};
+
+// The named sets' puzzles with their solutions (the set's .solutions.txt), in order.
+inline std::vector<SolvedPuzzle> LoadSolvedPuzzles(std::initializer_list<const char*> sets) {
+    std::vector<SolvedPuzzle> p;
+    for (const char* set : sets) {
+        const auto g = LoadPuzzleLines(std::string(set) + ".txt");
+        const auto s = LoadPuzzleLines(std::string(set) + ".solutions.txt");
+        for (size_t i = 0; i < std::min(g.size(), s.size()); ++i) p.push_back({g[i], s[i]});
+    }
+    return p;
 }
