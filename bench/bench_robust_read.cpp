@@ -24,26 +24,21 @@ vision::Lattice SceneLattice(const RenderedScene& scene) {
     return l;
 }
 
-FrameView ViewOfScene(RenderedScene& scene) {
-    FrameView view;
-    view.data = scene.pixels.data();
-    view.width = scene.width;
-    view.height = scene.height;
-    view.bitsPerPixel = scene.bitsPerPixel;
-    view.byteCount = scene.pixels.size();
-    return view;
-}
-
-void BM_RobustRead(benchmark::State& state, int width, int height) {
+// The committed model on one thread; the benchmark is skipped with the load's
+// error when the model cannot be read.
+std::unique_ptr<vision::DigitNetwork> LoadNetwork(benchmark::State& state) {
     cv::setNumThreads(1);
     std::string error;
     auto net = vision::DigitNetwork::Load(vision::DigitNetwork::DefaultModelPath(), &error);
-    if (!net) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!net) state.SkipWithError(error.c_str());
+    return net;
+}
+
+void BM_RobustRead(benchmark::State& state, int width, int height) {
+    auto net = LoadNetwork(state);
+    if (!net) return;
     RenderedScene scene = BenchPuzzleFrame(width, height);
-    const FrameView view = ViewOfScene(scene);
+    const FrameView view = scene.View();
     const vision::Lattice lattice = SceneLattice(scene);
     vision::TurnReading reading;
     for (auto _ : state) {
@@ -67,7 +62,7 @@ void BM_RobustRead(benchmark::State& state, int width, int height) {
 // ones cut whole) and the network alone on the bench page's inked cells.
 void BM_SampleCells(benchmark::State& state, int width, int height) {
     RenderedScene scene = BenchPuzzleFrame(width, height);
-    const FrameView view = ViewOfScene(scene);
+    const FrameView view = scene.View();
     const vision::Lattice lattice = SceneLattice(scene);
     static vision::CellInputs cells;
     for (auto _ : state) {
@@ -77,15 +72,10 @@ void BM_SampleCells(benchmark::State& state, int width, int height) {
 }
 
 void BM_ClassifyCells(benchmark::State& state) {
-    cv::setNumThreads(1);
-    std::string error;
-    auto net = vision::DigitNetwork::Load(vision::DigitNetwork::DefaultModelPath(), &error);
-    if (!net) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    auto net = LoadNetwork(state);
+    if (!net) return;
     RenderedScene scene = BenchPuzzleFrame(640, 480);
-    const FrameView view = ViewOfScene(scene);
+    const FrameView view = scene.View();
     static vision::CellInputs cells;
     vision::SampleCells(view, SceneLattice(scene), cells, vision::SampleMode::InkedOnly);
     std::vector<float> batch, probabilities;

@@ -96,8 +96,8 @@ const char* ReasonFor(int solutions) { return solutions == 0 ? "no solution" : "
 
 }  // namespace
 
-std::string BoardText(const Board& board) {
-    std::string text(81, '.');
+std::string BoardText(const Board& board, char empty) {
+    std::string text(81, empty);
     for (int i = 0; i < 81; ++i)
         if (board[i] >= 1 && board[i] <= 9) text[i] = static_cast<char>('0' + board[i]);
     return text;

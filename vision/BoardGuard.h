@@ -52,8 +52,8 @@ struct BoardClaim {
                                     // the turn when GuardTurns had its score
 };
 
-// A board as text: 81 characters in reading order, '.' for an empty cell.
-std::string BoardText(const Board& board);
+// A board as text: 81 characters in reading order, `empty` for an empty cell.
+std::string BoardText(const Board& board, char empty = '.');
 
 // One reading, cells in the puzzle's reading order. memo, when given, keeps
 // the counts of recent boards across calls.

@@ -1,12 +1,11 @@
 #include "vision/CornerRefinement.h"
+#include "vision/Median.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 namespace vision {
 
@@ -78,13 +77,6 @@ bool RobustLine(std::vector<cv::Point2f> pts, float tol, size_t minCount, float 
         pts.erase(pts.begin() + long(worst));
     }
     return false;
-}
-
-float Median(std::vector<float> v) {
-    if (v.empty()) return 0;
-    const size_t mid = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
-    return v[mid];
 }
 
 Fit MeasureSide(const PictureSource& src, const Side& side, cv::Point2f origin, cv::Point2f u,

@@ -73,6 +73,11 @@ constexpr int kMaxVerified = 6;
 
 int BlockOf(const Threshold& t, int shortSide) { return std::max(3, int(t.blockFraction * shortSide) | 1); }
 
+void ThresholdInk(const cv::Mat& grey, const Threshold& t, int shortSide, cv::Mat& ink) {
+    cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, BlockOf(t, shortSide),
+                          t.offset);
+}
+
 // The threshold of `grey` as if the page went on beyond the picture's edges
 // mirrored, so print on the edge row is measured against the paper beside it.
 void EdgeMirroredThreshold(const cv::Mat& grey, const Threshold& t, int shortSide, cv::Mat& ink) {
@@ -270,8 +275,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     for (size_t ti = 0; ti < std::size(kThresholds); ++ti) {
         const Threshold& t = kThresholds[ti];
         cv::Mat& ink = inks[ti];
-        cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                              BlockOf(t, shortSide), t.offset);
+        ThresholdInk(grey, t, shortSide, ink);
         if (trace && trace->threshold.empty()) trace->threshold = ink.clone();
         if (verifyOutlines(ink)) return found;
     }
@@ -330,6 +334,10 @@ std::optional<Lattice> FindLattice(const cv::Mat& bgrTopDown) {
     const PictureSource src = SourceOfPicture(bgrTopDown);
     ReducedGrey scratch;
     return SearchGrid(src, scratch, nullptr);
+}
+
+void SearchInk(const cv::Mat& reducedGrey, cv::Mat& ink) {
+    ThresholdInk(reducedGrey, kThresholds[0], std::min(reducedGrey.rows, reducedGrey.cols), ink);
 }
 
 }  // namespace vision

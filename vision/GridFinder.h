@@ -49,6 +49,10 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& scratch,
                                   GridSearchTrace* trace);
 
+// The search's first threshold of a reduced picture: the ink the black-pixels
+// view shows.
+void SearchInk(const cv::Mat& reducedGrey, cv::Mat& ink);
+
 // The lattice of the grid in a top-down BGR (or BGRA) picture, in the
 // picture's own order (RotateLattice gives the puzzle's); nullopt when there
 // is no grid. For tools that cut cells out of photos.

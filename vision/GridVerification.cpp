@@ -1,4 +1,5 @@
 #include "vision/GridVerification.h"
+#include "vision/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +37,6 @@ bool LineStructure(const LineEvidence& ev, int midPieces, const bool (*excused)[
     // and most pieces where the others put their line: a grid, not strokes near where one was
     return weakBorders <= 1 && thinPieces >= 50 && ev.presentCount >= 110 && ev.midPresent <= midPieces &&
            ev.boxLineRatio >= 1.2f;
-}
-
-float Median(std::vector<float> v) {
-    if (v.empty()) return 0;
-    const size_t mid = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
-    return v[mid];
 }
 
 }  // namespace

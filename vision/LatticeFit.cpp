@@ -1,4 +1,5 @@
 #include "vision/LatticeFit.h"
+#include "vision/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,13 +91,6 @@ Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, 
     for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
         peak.mass += std::max(0.0f, p[y - lo] - base);
     return peak;
-}
-
-float Median(std::vector<float> v) {
-    if (v.empty()) return 0;
-    const size_t mid = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
-    return v[mid];
 }
 
 bool Finite(const Quad& q) {

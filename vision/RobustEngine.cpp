@@ -25,14 +25,6 @@ void RobustSession::Reset() { *state_ = RobustSessionState{}; }
 
 namespace {
 
-// 81 cells in reading order, a digit each, `empty` for none.
-std::string BoardText(const Board& b, char empty) {
-    std::string s(81, empty);
-    for (size_t i = 0; i < 81; ++i)
-        if (b[i] >= 1 && b[i] <= 9) s[i] = char('0' + b[i]);
-    return s;
-}
-
 // The threshold the search uses, for the black-pixels view (a followed frame
 // ran no search, so it is made here, only when shown).
 void ShowInk(PictureSource& src, const GridSearchTrace& trace, bool searched) {
@@ -43,10 +35,8 @@ void ShowInk(PictureSource& src, const GridSearchTrace& trace, bool searched) {
     ReducedGrey reduced;
     ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), reduced);
     if (reduced.grey.rows < 3 || reduced.grey.cols < 3) return;
-    const int shortSide = std::min(reduced.grey.rows, reduced.grey.cols);
     cv::Mat ink;
-    cv::adaptiveThreshold(reduced.grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          std::max(3, int(0.12 * shortSide) | 1), 8);
+    SearchInk(reduced.grey, ink);
     DrawInk(src, ink, reduced.factor);
 }
 
