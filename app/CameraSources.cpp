@@ -13,13 +13,10 @@ CCameraSources::CCameraSources(DriverFacility* facility, WebcamFinder findWebcam
 
 CCameraSources::WebcamFinder CCameraSources::SystemWebcams() {
     return [](const std::vector<std::string>& known) {
-        CaptureDriverList found;
-        for (const std::string& path : ListVideoNodes()) {
-            if (std::find(known.begin(), known.end(), path) != known.end()) continue;
-            if (auto driver = ProbeV4l2Node(path, [](const std::string&) { return MakeLibV4l2Device(); }))
-                found.push_back(std::move(driver));
-        }
-        return found;
+        std::vector<std::string> unknown;
+        for (const std::string& path : ListVideoNodes())
+            if (std::find(known.begin(), known.end(), path) == known.end()) unknown.push_back(path);
+        return ListV4l2Drivers(unknown, [](const std::string&) { return MakeLibV4l2Device(); });
     };
 }
 
