@@ -49,6 +49,10 @@ struct FrameOutcome {
     // be analysed), "too few givens" when the givens were not accepted and
     // "no solution" when the search failed.
     std::string reason;
+    // Robust: why its digit reader could not be loaded, naming the model
+    // file ("" when it was, or was not needed yet); every grid then reads as
+    // "unreadable".
+    std::string readerError;
 };
 
 // Runs the engine's whole chain on the frame in place, with the state that

@@ -21,11 +21,9 @@ vision::RobustDisplay RobustDisplayOf(const DisplayOptions& o) {
 }  // namespace
 
 FrameOutcome RunRobustEngine(const FrameView& frame, const DisplayOptions& options, PipelineSession& session) {
-    // The corrections travel with the robust session, which may drop them.
-    vision::RobustSessionState& state = session.Robust().State();
-    state.corrections = session.corrections.digits;
-    const vision::RobustOutcome robust = vision::RunRobustFrame(frame, RobustDisplayOf(options), session.Robust());
-    session.corrections.digits = state.corrections;
+    // The engine takes the corrections over its reading and drops them when another page comes into view.
+    const vision::RobustOutcome robust =
+        vision::RunRobustFrame(frame, RobustDisplayOf(options), session.Robust(), &session.corrections.digits);
     FrameOutcome outcome;
     outcome.engine = Engine::Robust;
     outcome.gridFound = robust.gridFound;
@@ -36,5 +34,7 @@ FrameOutcome RunRobustEngine(const FrameView& frame, const DisplayOptions& optio
     for (const cv::Point2f& p : robust.corners) outcome.corners.push_back({p.x, p.y});
     outcome.rotationDegrees = robust.rotationDegrees;
     outcome.reason = robust.reason;
+    const vision::RobustSessionState& state = session.Robust().State();
+    if (!state.network) outcome.readerError = state.networkError;
     return outcome;
 }

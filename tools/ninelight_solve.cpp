@@ -26,6 +26,14 @@ void Fail(const std::string& subject, const std::string& reason) {
     std::fprintf(stderr, "ninelight-solve: %s: %s\n", PrintableName(subject).c_str(), reason.c_str());
 }
 
+// A digit model that cannot be loaded leaves every grid unread: said once a
+// run, naming the model file, so "unreadable" is not taken for the pages'.
+void NoteReaderError(const FrameOutcome& outcome, bool& noted) {
+    if (noted || outcome.readerError.empty()) return;
+    std::fprintf(stderr, "ninelight-solve: %s\n", PrintableName(outcome.readerError).c_str());
+    noted = true;
+}
+
 void Print(const SolveOptions& options, const SolveResult& result) {
     const std::string text = options.json ? SolveResultJson(result) + "\n" : SolveResultText(result);
     std::fputs(text.c_str(), stdout);
@@ -131,6 +139,8 @@ int main(int argc, char** argv) {
             Fail("camera " + options.camera, error);
             return 2;
         }
+        bool readerNoted = false;
+        NoteReaderError(run.last, readerNoted);
         Print(options, MakeSolveResult(options.camera, run.lastFrame.width, run.lastFrame.height, run.last, run.lastMs));
         std::set<FileIdentity> stillImage;  // image:FILE is an input picture too
         FileIdentity id;
@@ -144,7 +154,7 @@ int main(int argc, char** argv) {
         FileIdentity id;
         if (IdentifyFile(file, id)) inputs.insert(id);
     }
-    bool badInput = false, unsolved = false;
+    bool badInput = false, unsolved = false, readerNoted = false;
     for (const std::string& file : options.images) {
         Frame image;
         if (!LoadImageFrame(file, options.bitsPerPixel, image, error)) {
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const FrameRun run = RunImageFrames(image, options.frames, options.display, options.engine);
+        NoteReaderError(run.last, readerNoted);
         Print(options, MakeSolveResult(file, image.width, image.height, run.last, run.lastMs));
         unsolved = unsolved || !run.last.solved;
         if (!WriteOutput(outputs.For(file), run.lastFrame, inputs)) badInput = true;

@@ -53,7 +53,7 @@ bool SamePainting(const PaintInputs& a, const PaintInputs& b) {
 }  // namespace
 
 RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& display,
-                             RobustSession& session) {
+                             RobustSession& session, CorrectionDigits* corrections) {
     RobustSessionState& st = session.State();
     RobustOutcome out;
     PictureSource src = SourceOfFrame(frame);
@@ -76,13 +76,16 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     // frames of this page, the guard's claim (before anything is drawn)
     if (!st.networkTried) {
         st.networkTried = true;
-        st.network = DigitNetwork::Load(DigitNetwork::DefaultModelPath(), &st.networkError);
+        st.network = DigitNetwork::Load(st.modelPath, &st.networkError);
     }
     BoardClaim frameClaim, shown;
     bool read = false;
     if (st.network) {
         TurnReading reading = st.network->Read(frame, lattice);
-        if (st.correctionKeeper.Apply(st.corrections, reading.cells, st.lastTurn)) st.votes.Reset();
+        CorrectionDigits asRead;
+        asRead.fill(-1);
+        if (st.correctionKeeper.Apply(corrections ? *corrections : asRead, reading.cells, st.lastTurn))
+            st.votes.Reset();
         // corrections hold the page at the turn they were made at, whatever the ink says
         if (st.correctionKeeper.Turn() >= 0) reading.turnScore.fill(0.0f);
         const VoteResult votes =

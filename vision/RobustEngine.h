@@ -12,6 +12,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "frame/Frame.h"
+#include "vision/PageCorrections.h"
 
 namespace vision {
 
@@ -60,7 +61,9 @@ private:
 };
 
 // One frame: a bottom-up BGR frame of 24 or 32 bits, painted in place.
+// `corrections`, when given, are the digits a person corrected on this page:
+// taken over the reading, and set all back to -1 once another page is in view.
 RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& display,
-                             RobustSession& session);
+                             RobustSession& session, CorrectionDigits* corrections = nullptr);
 
 }  // namespace vision

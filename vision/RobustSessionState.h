@@ -2,8 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,27 +27,19 @@ struct RobustSessionState {
     std::optional<Lattice> lattice;
     GridTracker tracker;
     BoardVotes votes{VoteSettings{}, GuardSettings{}};
-    // loaded at the first grid; a model that cannot be read leaves every page unread
+    // loaded at the first grid from modelPath; a model that cannot be read
+    // leaves every page unread, and networkError says why (naming the file)
+    std::string modelPath = DigitNetwork::DefaultModelPath();
     std::unique_ptr<DigitNetwork> network;
     bool networkTried = false;
     std::string networkError;
-    // Digits a person corrected, the puzzle's cells in reading order as the
-    // outcome's givens: -1 = as read, 0 = empty, 1..9 = that given. They
-    // belong to the tracked page: the engine takes them over its reading and
-    // sets them all back to -1 once another page comes into view.
-    std::array<int8_t, 81> corrections = MakeNoCorrections();
+    // What the corrections the frames bring (see RunRobustFrame) were made on.
     PageCorrections correctionKeeper;
     int lastTurn = 0;  // the turn the last read frame was claimed or read at
     // The last frame's painted digits and what they were painted from: the
     // next frame of a still page with the same claims and views replays them.
     PaintRecord painted;
     std::optional<PaintInputs> paintedFrom;
-
-    static std::array<int8_t, 81> MakeNoCorrections() {
-        std::array<int8_t, 81> none;
-        none.fill(-1);
-        return none;
-    }
 };
 
 }  // namespace vision

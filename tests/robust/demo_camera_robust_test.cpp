@@ -4,6 +4,9 @@
 // one never over it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "capture/demo/DemoCamera.h"
@@ -55,12 +58,13 @@ TEST(RobustDemoCamera, SolvesTheDemoPageAndFollowsASwitchOfPuzzle) {
     for (int i = 0; i < 5; ++i) {
         const FrameOutcome out = demo.Next();
         anyReading = anyReading || !out.givensRead.empty();
+        EXPECT_EQ(out.readerError, "") << "frame " << i;
         if (!out.solutionShown.empty()) {
             EXPECT_EQ(out.solutionShown, first) << "frame " << i;
         }
         if (rightAt < 0 && out.solutionShown == first) rightAt = i;
     }
-    if (!anyReading) GTEST_SKIP() << "the robust engine reads no digits at all yet (no reader in its frame)";
+    ASSERT_TRUE(anyReading) << "no digits read in 5 frames";
     ASSERT_GE(rightAt, 0) << "not solved within 5 frames";
     for (int i = 0; i < 30; ++i) EXPECT_EQ(demo.Next().solutionShown, first) << "frame " << 5 + i << " while the page moves";
 
@@ -84,7 +88,7 @@ TEST(RobustDemoCamera, ACorrectionStaysWithItsPageUntilAnotherPuzzleShows) {
     DemoRun demo;
     FrameOutcome out;
     for (int i = 0; i < 5 && out.solutionShown.empty(); ++i) out = demo.Next();
-    if (out.givensRead.empty()) GTEST_SKIP() << "the robust engine reads no digits at all yet";
+    ASSERT_EQ(out.readerError, "");
     ASSERT_FALSE(out.solutionShown.empty());
 
     // the first given of a row set to another given of that row: a clash
@@ -110,4 +114,44 @@ TEST(RobustDemoCamera, ACorrectionStaysWithItsPageUntilAnotherPuzzleShows) {
     for (int i = 0; i < 10 && !solved; ++i) solved = demo.Next().solutionShown == second;
     EXPECT_TRUE(solved) << "the next puzzle not solved within 10 frames";
     EXPECT_FALSE(demo.Session().corrections.Any());
+}
+
+namespace {
+
+// NINELIGHT_MODEL for the sessions made while it lives.
+class ModelChoice {
+public:
+    explicit ModelChoice(const std::string& path) { setenv("NINELIGHT_MODEL", path.c_str(), 1); }
+    ~ModelChoice() { unsetenv("NINELIGHT_MODEL"); }
+};
+
+}  // namespace
+
+// A model that cannot be loaded reads every page as unreadable, and every
+// outcome names the file and why, so the view and the tool can say so; a
+// session started afresh keeps the model it was given.
+TEST(RobustDemoCamera, AModelThatCannotBeLoadedIsNamedInEveryOutcome) {
+    const std::string folder = testing::TempDir();
+    const std::string notANetwork = folder + "/not-a-network.onnx";
+    std::FILE* f = std::fopen(notANetwork.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a network", f);
+    std::fclose(f);
+    for (const std::string& model : {folder + "/no-such-model.onnx", notANetwork, folder}) {
+        SCOPED_TRACE(model);
+        std::unique_ptr<DemoRun> demo;
+        {
+            ModelChoice choice(model);
+            demo = std::make_unique<DemoRun>();
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i == 2) demo->Session().Clear();
+            const FrameOutcome out = demo->Next();
+            ASSERT_TRUE(out.gridFound) << "frame " << i;
+            EXPECT_EQ(out.reason, "unreadable") << "frame " << i;
+            EXPECT_TRUE(out.solutionShown.empty()) << "frame " << i;
+            EXPECT_EQ(out.readerError.rfind("cannot load the digit model " + model + ": ", 0), 0u)
+                << "frame " << i << ": " << out.readerError;
+        }
+    }
 }

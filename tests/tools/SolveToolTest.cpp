@@ -25,9 +25,11 @@ struct ToolRun {
     QString err;
 };
 
-// The tool as given; Solve() runs the classic engine unless told otherwise.
-ToolRun SolveWith(const QStringList& args) {
+// The tool as given, with `environment` ("NAME=value") beside the test's own;
+// Solve() runs the classic engine unless told otherwise.
+ToolRun SolveWith(const QStringList& args, const QStringList& environment = {}) {
     QProcess p;
+    if (!environment.isEmpty()) p.setEnvironment(QProcess::systemEnvironment() + environment);
     p.start(NINELIGHT_SOLVE_PATH, args);
     ToolRun r;
     if (!p.waitForFinished(60000)) {
@@ -229,6 +231,37 @@ TEST_F(SolveTool, EngineIsNamedInEveryJsonLineRobustByDefault) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(kJsonLine.match(lines[1]).captured(12), "");
     }
+}
+
+// Without its digit model the robust engine reads no page: one line names the
+// model file, however many images found a grid; the JSON lines keep their
+// form and say "unreadable". The text output says the same.
+TEST_F(SolveTool, AModelThatCannotBeLoadedIsNamedOnceOnStderr) {
+    const QString model = Path("no-such-model.onnx");
+    for (const QStringList& form : {QStringList{"--json"}, QStringList{}}) {
+        const ToolRun r = SolveWith(form + QStringList{Path("puzzle.png"), Path("blank.png"), Path("puzzle.png")},
+                                    {"NINELIGHT_MODEL=" + model});
+        SCOPED_TRACE(form.join(' ').toStdString());
+        EXPECT_EQ(r.status, 1);
+        const QStringList err = Lines(r.err);
+        ASSERT_EQ(err.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(err[0].startsWith("ninelight-solve: cannot load the digit model " + model + ": "))
+            << err[0].toStdString();
+        if (form.isEmpty()) {
+            EXPECT_EQ(r.out.count("not solved (unreadable)"), 3) << r.out.toStdString();
+            continue;
+        }
+        const QStringList lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+        for (const QString& line : lines) {
+            const auto m = kJsonLine.match(line);
+            ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+            EXPECT_EQ(m.captured(5), "true");
+            EXPECT_EQ(m.captured(12), "unreadable");
+        }
+    }
+    // With the model there, nothing is said about it.
+    EXPECT_EQ(SolveWith({"--json", Path("puzzle.png")}).err, "");
 }
 
 // Pixels of one overlay colour in a written picture.
