@@ -161,19 +161,26 @@ double CCamlarkView::StopFrameTimer() {
 
 void CCamlarkView::ProcessFrame(VIDEOHDR* header) {
     StartFrameTimer();
+    // A new picture is in the buffer: a paused one is taken from it afresh.
+    shownFrameKept_ = false;
     FrameView frame;
     if (!processingDisabled && header && header->lpData) {
         if (captureWnd.DeliveredFrame(header, frame) && (frame.bitsPerPixel == 24 || frame.bitsPerPixel == 32)) {
             // The camera's own pixels are kept: a correction on the paused
             // picture runs them through the pipeline again.
-            rawFrame_.assign(frame.data, frame.data + frame.byteCount);
+            rawFrame_.width = frame.width;
+            rawFrame_.height = frame.height;
+            rawFrame_.bitsPerPixel = frame.bitsPerPixel;
+            rawFrame_.pixels.assign(frame.data, frame.data + frame.byteCount);
             lastOutcome_ = RunFramePipeline(frame, displayOptions, engine, session);
             hasOutcome_ = true;
             lastHeader_ = header;
-            shownFrame_.assign(frame.data, frame.data + frame.byteCount);
+        } else {
+            lastHeader_ = nullptr;  // a picture the pipeline never saw: nothing to show again or correct
         }
     } else {
         hasOutcome_ = false;
+        lastHeader_ = nullptr;
     }
     unsigned ms = static_cast<unsigned>(static_cast<int64_t>(StopFrameTimer()));
     if (auto* frame = qobject_cast<CMainFrame*>(MainWindow())) frame->ReportFrameTime(ms);
@@ -265,8 +272,9 @@ void CCamlarkView::OnSelectSource(int index) {
     lastHeader_ = nullptr;
     hasOutcome_ = false;
     selectedCell_ = -1;
-    rawFrame_.clear();
-    shownFrame_.clear();
+    rawFrame_ = Frame();
+    shownFrame_ = Frame();
+    shownFrameKept_ = false;
     lastTriedSource = index;
     // As the start-up connects: the progress dialog while the driver is tested.
     g_progressDlg.Create(this);
@@ -294,11 +302,18 @@ QString CCamlarkView::ActivityText() const {
     if (!IsReady()) return {};
     if (processingDisabled) return QStringLiteral("Processing disabled");
     if (!hasOutcome_) return {};
+    // Without its model the engine would seem to be reading for ever.
+    if (!lastOutcome_.readerError.empty()) {
+        QString problem = QString::fromStdString(lastOutcome_.readerError);
+        problem[0] = problem[0].toUpper();
+        return problem;
+    }
     const std::string& reason = lastOutcome_.reason;
     if (reason.empty()) return QStringLiteral("Solved");
     if (reason == "no grid") return QStringLiteral("No puzzle in view");
     if (reason == "unreadable") return QStringLiteral("Puzzle found, reading...");
-    return QStringLiteral("Can't solve: %1").arg(QString::fromStdString(reason));
+    // The board may have been misread: a correction can still solve it.
+    return QStringLiteral("Can't solve as read: %1").arg(QString::fromStdString(reason));
 }
 
 bool CCamlarkView::IsPaused() const { return IsReady() && !captureWnd.previewOn; }
@@ -343,45 +358,47 @@ void CCamlarkView::CorrectSelectedCell(int digit) {
     ReprocessPausedFrame();
 }
 
+bool CCamlarkView::PausedFrameInBuffer() const {
+    const VIDEOHDR* header = lastHeader_;
+    return header && header == captureWnd.lastFrameHeader && header->lpData && !rawFrame_.pixels.empty() &&
+           rawFrame_.pixels.size() <= header->dwBufferLength;
+}
+
 void CCamlarkView::ReprocessPausedFrame() {
-    VIDEOHDR* header = lastHeader_;
-    if (!IsPaused() || !header || header != captureWnd.lastFrameHeader || !header->lpData || rawFrame_.empty() ||
-        rawFrame_.size() > header->dwBufferLength || !captureWnd.format)
-        return;
-    std::memcpy(header->lpData, rawFrame_.data(), rawFrame_.size());
+    if (!IsPaused() || !PausedFrameInBuffer()) return;
     // The classic history would still choose the solution read before the
     // correction: the corrected board is solved afresh.
     if (engine == Engine::Classic) session.classic.Clear();
-    const QSize size = captureWnd.GetFrameSize();
-    FrameView frame;
-    frame.data = header->lpData;
-    frame.width = size.width();
-    frame.height = size.height();
-    frame.bitsPerPixel = captureWnd.format->bmiHeader.biBitCount;
-    frame.byteCount = rawFrame_.size();
-    lastOutcome_ = RunFramePipeline(frame, displayOptions, engine, session);
+    Frame painted = rawFrame_;
+    lastOutcome_ = RunFramePipeline(painted.View(), displayOptions, engine, session);
     hasOutcome_ = true;
-    shownFrame_.assign(header->lpData, header->lpData + rawFrame_.size());
+    shownFrame_ = std::move(painted);
+    shownFrameKept_ = true;
     ShowPausedFrame();
 }
 
 void CCamlarkView::ShowPausedFrame() {
-    VIDEOHDR* header = lastHeader_;
-    if (!header || header != captureWnd.lastFrameHeader || !header->lpData || shownFrame_.empty() ||
-        shownFrame_.size() > header->dwBufferLength || !captureWnd.format)
-        return;
-    std::memcpy(header->lpData, shownFrame_.data(), shownFrame_.size());
+    if (!PausedFrameInBuffer()) return;
+    uint8_t* pixels = lastHeader_->lpData;
+    // Kept only once it is needed: the buffer holds the picture as the
+    // pipeline left it until outlines are drawn into it.
+    if (!shownFrameKept_) {
+        shownFrame_.width = rawFrame_.width;
+        shownFrame_.height = rawFrame_.height;
+        shownFrame_.bitsPerPixel = rawFrame_.bitsPerPixel;
+        shownFrame_.pixels.assign(pixels, pixels + rawFrame_.pixels.size());
+        shownFrameKept_ = true;
+    }
+    std::memcpy(pixels, shownFrame_.pixels.data(), shownFrame_.pixels.size());
     QTransform toSquare;
-    const QSize size = captureWnd.GetFrameSize();
-    const int bits = captureWnd.format->bmiHeader.biBitCount;
-    if (IsPaused() && CellTransform(lastOutcome_, toSquare) && (bits == 24 || bits == 32) &&
-        shownFrame_.size() >= static_cast<size_t>(size.width()) * size.height() * (bits / 8)) {
-        QImage image(header->lpData, size.width(), size.height(), size.width() * (bits / 8),
-                     bits == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
+    const int w = shownFrame_.width, h = shownFrame_.height, bits = shownFrame_.bitsPerPixel;
+    if (IsPaused() && CellTransform(lastOutcome_, toSquare) && (bits == 24 || bits == 32) && w > 0 && h > 0 &&
+        shownFrame_.pixels.size() >= static_cast<size_t>(w) * h * (bits / 8)) {
+        QImage image(pixels, w, h, w * (bits / 8), bits == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         // Picture coordinates (pixel centres, y down) onto the bottom-up rows.
-        painter.setTransform(QTransform(1, 0, 0, -1, 0.5, size.height() - 0.5));
+        painter.setTransform(QTransform(1, 0, 0, -1, 0.5, h - 0.5));
         const QTransform toFrame = toSquare.inverted();
         auto outline = [&](int cell, const QColor& colour, double share) {
             const double r = cell / 9, c = cell % 9;

@@ -9,6 +9,7 @@
 #include "analysis/DisplayOptions.h"
 #include "analysis/Geometry.h"
 #include "capture/AviCap.h"
+#include "frame/Frame.h"
 #include "pipeline/Engine.h"
 #include "pipeline/FramePipeline.h"
 #include "pipeline/PipelineSession.h"
@@ -60,8 +61,9 @@ public:
     // to the demo camera; "" otherwise.
     QString SourceNote() const;
     // The status-bar words for what the engine makes of the picture: "No
-    // puzzle in view", "Puzzle found, reading...", "Solved", "Can't solve:
-    // <reason>"; "" without a camera.
+    // puzzle in view", "Puzzle found, reading...", "Solved", "Can't solve as
+    // read: <reason>", or why the digit model could not be loaded; "" without
+    // a camera.
     QString ActivityText() const;
 
     // Correcting a misread digit on the paused picture. The cell of the last
@@ -152,17 +154,23 @@ private:
     // the camera's own pixels (after a correction).
     void ShowPausedFrame();
     void ReprocessPausedFrame();
+    // The last processed frame is still the one in the camera's buffer.
+    bool PausedFrameInBuffer() const;
 
     CCommandTable& commands_;
     int startupTimer_ = 0;
     int deviceTimer_ = 0;
     bool deviceLost_ = false;
 
-    // The last processed frame: its header, its pixels before and after the
-    // pipeline, and what the pipeline made of it.
+    // The last processed frame: its header (null once a frame the pipeline
+    // did not see came), its pixels before the pipeline, and what the
+    // pipeline made of it.
     VIDEOHDR* lastHeader_ = nullptr;
-    std::vector<uint8_t> rawFrame_;
-    std::vector<uint8_t> shownFrame_;
+    Frame rawFrame_;
+    // Its pixels after the pipeline, copied from the buffer only when the
+    // paused picture needs them (kept: they are of the frame now shown).
+    Frame shownFrame_;
+    bool shownFrameKept_ = false;
     FrameOutcome lastOutcome_;
     bool hasOutcome_ = false;
     int selectedCell_ = -1;

@@ -1,6 +1,8 @@
 // Demo camera frames through the view: the painted solution appears in the
 // picture the capture window shows; disabled processing leaves frames alone.
+#include <QDir>
 #include <QImage>
+#include <vector>
 
 #include "ViewFixture.h"
 #include "app/Resources.h"
@@ -81,6 +83,83 @@ TEST_F(PipelineView, HeaderWithTooFewBytesIsLeftAlone) {
     view->ProcessFrame(&header);
     EXPECT_NE(copy, before);
     view->ProcessFrame(nullptr);  // no frame at all: only the time is reported
+}
+
+// What the capture window's buffer holds now.
+std::vector<uint8_t> Buffer(const CCamlarkView& view) {
+    const VIDEOHDR* h = view.captureWnd.lastFrameHeader;
+    return h ? std::vector<uint8_t>(h->lpData, h->lpData + h->dwBytesUsed) : std::vector<uint8_t>();
+}
+
+// Outlines come and go on the paused picture; without them it is exactly as
+// the pipeline left it.
+TEST_F(PipelineView, ThePausedPictureComesBackAsThePipelineLeftIt) {
+    StartDemo();
+    view->SetEngine(Engine::Robust);
+    Tick(6);
+    ASSERT_EQ(view->ActivityText(), "Solved");
+    const std::vector<uint8_t> painted = Buffer(*view);
+    ASSERT_TRUE(commands.Execute(res::kPause));
+    ASSERT_TRUE(view->IsPaused());
+    view->SelectCell(40);
+    const std::vector<uint8_t> first = Buffer(*view);
+    EXPECT_NE(first, painted);
+    view->SelectCell(10);
+    EXPECT_NE(Buffer(*view), first);
+    view->SelectCell(-1);
+    EXPECT_EQ(Buffer(*view), painted);
+
+    // Resumed and paused again with no frame between: still that picture.
+    ASSERT_TRUE(commands.Execute(res::kPause));
+    ASSERT_TRUE(commands.Execute(res::kPause));
+    view->SelectCell(40);
+    view->SelectCell(-1);
+    EXPECT_EQ(Buffer(*view), painted);
+}
+
+// Frames the pipeline did not see leave nothing of an earlier frame to
+// bring back: the paused picture stays as the camera gave it.
+TEST_F(PipelineView, APausedUnprocessedFrameStaysAsTheCameraGaveIt) {
+    StartDemo();
+    view->SetEngine(Engine::Robust);
+    Tick(6);
+    ASSERT_EQ(view->ActivityText(), "Solved");
+    ASSERT_TRUE(commands.Execute(res::kDisableProcessing));
+    Tick(2);
+    const std::vector<uint8_t> raw = Buffer(*view);
+    ASSERT_TRUE(commands.Execute(res::kPause));
+    view->SelectCell(40);
+    EXPECT_EQ(Buffer(*view), raw);
+    view->SelectCell(-1);
+    EXPECT_EQ(Buffer(*view), raw);
+}
+
+// NINELIGHT_MODEL while the view is made.
+class ModelChoice {
+public:
+    explicit ModelChoice(const QByteArray& path) { qputenv("NINELIGHT_MODEL", path); }
+    ~ModelChoice() { qunsetenv("NINELIGHT_MODEL"); }
+};
+
+// Without its digit model the robust engine can read no page: the status
+// says so, naming the file, instead of reading for ever; a change of engine
+// keeps the model the view was given.
+TEST_F(PipelineView, AModelThatCannotBeLoadedIsSaidInTheStatus) {
+    const QByteArray model = QDir::temp().filePath("ninelight-no-such-model.onnx").toUtf8();
+    {
+        ModelChoice choice(model);
+        StartDemo();
+    }
+    for (Engine engine : {Engine::Robust, Engine::Classic, Engine::Robust}) {
+        view->SetEngine(engine);
+        Tick(3);
+        if (engine == Engine::Classic) {
+            EXPECT_EQ(view->ActivityText(), "Solved");
+            continue;
+        }
+        EXPECT_TRUE(view->ActivityText().startsWith("Cannot load the digit model " + model + ": "))
+            << view->ActivityText().toStdString();
+    }
 }
 
 }  // namespace
