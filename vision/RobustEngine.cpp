@@ -115,9 +115,9 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
 
     // stage 3: the diagnostic overlays
     if (display.blackPixels) ShowInk(src, trace, !found.followed);
-    if (display.whiteRectangle)
-        DrawQuad(src, {lattice.points[0], lattice.points[9], lattice.points[99], lattice.points[90]},
-                 cv::Scalar(255, 255, 255, 0));
+    // the quadrilateral on the border's outer edge, in the classic rectangle's
+    // colour: on the border's middle the lattice's own line would hide it
+    if (display.whiteRectangle) DrawQuad(src, outer, cv::Scalar(0xAA, 0x00, 0xE6, 0));
     if (display.gridLines) DrawLattice(src, lattice, cv::Scalar(0, 0, 255, 0));
 
     // stage 4: the solution and the reading, painted through each cell's

@@ -37,6 +37,36 @@ TEST(RunRobustFrame, FramesOfAnySizeAndDepth) {
     }
 }
 
+// The white rectangle switch shows the found quadrilateral even with the grid
+// lines on (as they are by default), whose border line it must not lie under.
+TEST(RunRobustFrame, TheFoundQuadrilateralShowsBesideTheGridLines) {
+    const cv::Mat pic = gridscenes::Render(gridscenes::Print::Sudoku, {640, 480, 0.7, 8});
+    auto painted = [&](bool whiteRectangle) {
+        vision::RobustDisplay d;
+        d.gridLines = true;
+        d.whiteRectangle = whiteRectangle;
+        d.finalSolution = false;
+        vision::RobustSession session;
+        Frame f = gridscenes::ToFrame(pic, 24);
+        const vision::RobustOutcome out = vision::RunRobustFrame(f.View(), d, session);
+        EXPECT_TRUE(out.gridFound);
+        return f;
+    };
+    // pixels of the rectangle's magenta (blue and red well over green); the
+    // lattice's red has no blue
+    auto magenta = [](const Frame& f) {
+        int n = 0;
+        for (size_t i = 0; i + 2 < f.pixels.size(); i += 3) {
+            const int b = f.pixels[i], g = f.pixels[i + 1], r = f.pixels[i + 2];
+            n += r - g > 80 && b - g > 50;
+        }
+        return n;
+    };
+    EXPECT_EQ(magenta(painted(false)), 0);
+    // the grid's side is 0.7 of 480 rows: its outline about 1300 pixels long
+    EXPECT_GT(magenta(painted(true)), 1000);
+}
+
 TEST(RunRobustFrame, RefusesFramesItCannotRead) {
     vision::RobustSession session;
     Frame f(64, 48, 24);
