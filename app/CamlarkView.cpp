@@ -398,8 +398,10 @@ void CCamlarkView::ShowPausedFrame() {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         // Picture coordinates (pixel centres, y down) onto the bottom-up rows.
-        painter.setTransform(QTransform(1, 0, 0, -1, 0.5, h - 0.5));
+        const QTransform toRows(1, 0, 0, -1, 0.5, h - 0.5);
+        painter.setTransform(toRows);
         const QTransform toFrame = toSquare.inverted();
+        const QColor corrected(0, 160, 60);
         auto outline = [&](int cell, const QColor& colour, double share) {
             const double r = cell / 9, c = cell % 9;
             const QPolygonF quad = toFrame.map(QPolygonF({QPointF(c, r), QPointF(c + 1, r), QPointF(c + 1, r + 1),
@@ -410,8 +412,22 @@ void CCamlarkView::ShowPausedFrame() {
             painter.drawPolygon(quad);
         };
         for (int cell = 0; cell < 81; ++cell)
-            if (session.corrections.digits[static_cast<size_t>(cell)] >= 0) outline(cell, QColor(0, 160, 60), 0.06);
+            if (session.corrections.digits[static_cast<size_t>(cell)] >= 0) outline(cell, corrected, 0.06);
         if (selectedCell_ >= 0) outline(selectedCell_, QColor(255, 120, 0), 0.1);
+        // The digit typed, small in its cell's corner, beside any print: a
+        // digit given to a blank cell is a given, painted nowhere else.
+        QFont font = painter.font();
+        font.setPixelSize(46);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(corrected);
+        painter.setTransform(QTransform::fromScale(0.01, 0.01) * toFrame * toRows);  // a cell is 100 x 100
+        for (int cell = 0; cell < 81; ++cell) {
+            const int digit = session.corrections.digits[static_cast<size_t>(cell)];
+            if (digit >= 1 && digit <= 9)
+                painter.drawText(QRectF(cell % 9 * 100 + 6, cell / 9 * 100 + 2, 44, 52), Qt::AlignCenter,
+                                 QString::number(digit));
+        }
     }
     captureWnd.update();
 }

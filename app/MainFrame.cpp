@@ -153,7 +153,10 @@ void CMainFrame::OnIdle() {
     for (auto [pane, id] : {std::pair{sourcePane_, res::kSourcePane}, std::pair{activityPane_, res::kActivityPane}}) {
         const CommandState state = commands_.QueryPane(id);
         const QString shown = state.enabled ? state.text : QString();
-        if (pane->text() != shown) pane->setText(shown);
+        if (pane->text() != shown) {
+            pane->setText(shown);
+            pane->setToolTip(shown);  // the whole of a text the window is too narrow for
+        }
         pane->setVisible(!shown.isEmpty());
     }
 

@@ -2,11 +2,13 @@
 // picture the capture window shows; disabled processing leaves frames alone.
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <vector>
 
 #include "ViewFixture.h"
 #include "app/Resources.h"
 #include "capture/DriverFactory.h"
+#include "capture/demo/DemoPuzzles.h"
 
 namespace {
 
@@ -115,6 +117,35 @@ TEST_F(PipelineView, ThePausedPictureComesBackAsThePipelineLeftIt) {
     view->SelectCell(40);
     view->SelectCell(-1);
     EXPECT_EQ(Buffer(*view), painted);
+
+    // An empty cell given a digit its row holds: solved again at once, with
+    // nothing to claim, and the status says the board was read so.
+    const std::string givens = DemoPuzzles()[0].givens;
+    int cell = 0;
+    while (cell < 9 && givens[static_cast<size_t>(cell)] != '.') ++cell;
+    int given = 0;
+    while (given < 9 && givens[static_cast<size_t>(given)] == '.') ++given;
+    ASSERT_LT(cell, 9);
+    ASSERT_LT(given, 9);
+    view->SelectCell(cell);
+    view->CorrectSelectedCell(givens[static_cast<size_t>(given)] - '0');
+    EXPECT_TRUE(view->LastOutcome().solutionShown.empty());
+    EXPECT_TRUE(view->ActivityText().startsWith("Can't solve as read: ")) << view->ActivityText().toStdString();
+    EXPECT_NE(Buffer(*view), painted);
+
+    // The digit typed shows in its cell; emptied, only the cell's outline.
+    auto green = [&] {
+        int n = 0;
+        const std::vector<uint8_t> b = Buffer(*view);
+        for (size_t i = 0; i + 2 < b.size(); i += 3) n += b[i + 1] > 120 && b[i] < 100 && b[i + 2] < 60;
+        return n;
+    };
+    view->SelectCell(-1);
+    const int withDigit = green();
+    view->SelectCell(cell);
+    view->CorrectSelectedCell(0);
+    view->SelectCell(-1);
+    EXPECT_GT(withDigit, green() + 20);
 }
 
 // Frames the pipeline did not see leave nothing of an earlier frame to
@@ -160,6 +191,10 @@ TEST_F(PipelineView, AModelThatCannotBeLoadedIsSaidInTheStatus) {
         EXPECT_TRUE(view->ActivityText().startsWith("Cannot load the digit model " + model + ": "))
             << view->ActivityText().toStdString();
     }
+    // The pane may be too narrow for it: its tooltip holds it whole.
+    frame->OnIdle();
+    EXPECT_EQ(frame->ActivityPane()->text(), view->ActivityText());
+    EXPECT_EQ(frame->ActivityPane()->toolTip(), view->ActivityText());
 }
 
 }  // namespace
