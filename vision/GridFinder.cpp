@@ -195,9 +195,19 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
         if (!RectifyQuad(src, nullptr, ordered, grid)) return std::nullopt;
         AnalyseLines(grid, prior, ev);
     }
-    if (!LooksLikeSudoku(ev) && !(LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)) &&
-        !LooksLikeSudokuAtEdges(grid, ev, cv::Size(src.Width(), src.Height())))
-        return std::nullopt;
+    auto verified = [&] {
+        return LooksLikeSudoku(ev) || (LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)) ||
+               LooksLikeSudokuAtEdges(grid, ev, cv::Size(src.Width(), src.Height()));
+    };
+    if (!verified()) {
+        // a light step along the missing lines hides them from the mean
+        if (!FewLinesMissing(ev)) return std::nullopt;
+        AnalyseLines(grid, prior, ev, 0.35f, LineDarkness::kAgainstPaperBeside);
+        // measured so, more of what lies near a line passes for one: the
+        // frame must show whole, so the candidate sits on the grid
+        if (!FrameWhole(ev) || !(LooksLikeSudoku(ev) || (LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev))))
+            return std::nullopt;
+    }
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
     if (prior && prior->outerKnown) {
         // the border's outer edge keeps its place beside the corners it was measured at

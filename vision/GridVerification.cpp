@@ -85,10 +85,7 @@ bool LooksLikeSudokuAtEdges(const RectifiedGrid& grid, const LineEvidence& ev, c
     return LineStructure(ev, kMidPieces, excused);
 }
 
-bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev) {
-    if (ev.midPresent <= kMidPieces || !LineStructure(ev, kMidPiecesBesideStrokes)) return false;
-    // with its frame whole: all four sides of the border and the box lines
-    // clear, so the candidate sits on the grid and not across print beside it
+bool FrameWhole(const LineEvidence& ev) {
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; i += 3) {
             int n = 0;
@@ -96,6 +93,13 @@ bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev) {
             if (n < 7) return false;
         }
     return true;
+}
+
+bool LooksLikeSudokuBesideStrokes(const LineEvidence& ev) {
+    if (ev.midPresent <= kMidPieces || !LineStructure(ev, kMidPiecesBesideStrokes)) return false;
+    // with its frame whole, so the candidate sits on the grid and not across
+    // print beside it
+    return FrameWhole(ev);
 }
 
 bool NoLinesHalfway(const RectifiedGrid& grid, const LineEvidence& ev) {
@@ -177,6 +181,18 @@ bool ThinLinesLost(const LineEvidence& ev) {
             else if (n < 7) return false;
         }
     return weakBorders <= 1;
+}
+
+bool FewLinesMissing(const LineEvidence& ev) {
+    if (ev.medianStrength < 8 || ev.presentCount < 90) return false;
+    int missing = 0;
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; ++i) {
+            int n = 0;
+            for (int j = 0; j < 9; ++j) n += ev.seen[o][i][j];
+            missing += n < (i == 0 || i == 9 ? 3 : i % 3 == 0 ? 5 : 2);
+        }
+    return missing >= 1 && missing <= 4;
 }
 
 }  // namespace vision

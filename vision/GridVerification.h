@@ -13,6 +13,10 @@ namespace vision {
 // fade) and few line pieces halfway between lines.
 bool LooksLikeSudoku(const LineEvidence& ev);
 
+// All four sides of the border and the box lines clear, each on at least
+// seven of its nine pieces.
+bool FrameWhole(const LineEvidence& ev);
+
 // The same, but with more pieces halfway between lines than LooksLikeSudoku
 // allows, still far fewer than a finer grid's: bold digits' strokes beside
 // faint cell lines look like such pieces. Only for a candidate whose border
@@ -42,5 +46,11 @@ int FilledCells(const RectifiedGrid& grid, const LineEvidence& ev);
 // pixel thin look like in the reduced picture (their contrast halved, or
 // gone with the rows the reduction skips), worth a look in the full one.
 bool ThinLinesLost(const LineEvidence& ev);
+
+// Most of the structure there, a few lines short of their pieces: what a
+// light step along a line (a fold's shadow, a shadow's edge) does to its
+// darkness against the mean around it; worth measuring against the paper
+// beside the lines instead, and then taken only with its frame whole.
+bool FewLinesMissing(const LineEvidence& ev);
 
 }  // namespace vision

@@ -237,17 +237,29 @@ Lattice FitFoundLattice(const PictureSource& src, const RectifiedGrid& grid, con
     return RefineLattice(src, found);
 }
 
-void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& ev, float reach) {
+void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& ev, float reach,
+                  LineDarkness darkness) {
     ev = LineEvidence{};
     const int c = grid.cell, m = grid.margin;
     // darkness across each kind of line: how much darker a pixel is than the
     // column (for horizontal lines) or row around it, so the lines crossing a
     // piece add nothing to its profile
     cv::Mat mean, dark[2], vertical;
-    cv::blur(grid.grey, mean, cv::Size(1, 2 * c + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    cv::subtract(mean, grid.grey, dark[0]);
-    cv::blur(grid.grey, mean, cv::Size(2 * c + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    cv::subtract(mean, grid.grey, vertical);
+    if (darkness == LineDarkness::kAgainstMean) {
+        cv::blur(grid.grey, mean, cv::Size(1, 2 * c + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(mean, grid.grey, dark[0]);
+        cv::blur(grid.grey, mean, cv::Size(2 * c + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(mean, grid.grey, vertical);
+    } else {
+        // wider than a box line blurred, narrower than a shadow's band
+        const int k = std::max(5, int(std::lround(0.35f * float(c))) | 1);
+        cv::morphologyEx(grid.grey, mean, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {1, k}),
+                         cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        cv::subtract(mean, grid.grey, dark[0]);
+        cv::morphologyEx(grid.grey, mean, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {k, 1}),
+                         cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+        cv::subtract(mean, grid.grey, vertical);
+    }
     cv::transpose(vertical, dark[1]);
 
     // expected positions: the regular grid, or the prior seen through this rectification
@@ -383,6 +395,10 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                     ev.present[o][i][j] = false;
                     ev.pos[o][i][j] = ev.expected[o][i][j];
                 }
+                // against the paper beside it, the paper's own grain stands out
+                // as a faint line; only a line's darkness counts as one
+                if (darkness == LineDarkness::kAgainstPaperBeside && ev.strength[o][i][j] < floor)
+                    ev.seen[o][i][j] = false;
                 ev.presentCount += ev.present[o][i][j];
             }
 

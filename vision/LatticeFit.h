@@ -59,10 +59,18 @@ bool ReducedLevelServes(double cellSide, int factor);
 bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
                  RectifiedGrid& out);
 
+// What a line's darkness is measured against. The mean of a cell either side
+// is steady under noise, but a light step beside a line (a fold's shadow, a
+// shadow's edge) lifts that mean and hides the line; the paper just beside
+// it (the closing across the line, a third of a cell) sees the line
+// whatever the steps around it.
+enum class LineDarkness { kAgainstMean, kAgainstPaperBeside };
+
 // Profiles every line piece; `prior` (picture coordinates, may be null) says
 // where the lines were last seen, `reach` how far from there (share of a
 // cell) a piece is searched.
-void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& out, float reach = 0.35f);
+void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& out, float reach = 0.35f,
+                  LineDarkness darkness = LineDarkness::kAgainstMean);
 
 // The crossings in picture coordinates; pieces that showed no line are
 // interpolated along their line, bent as its neighbours bend there, or taken

@@ -107,6 +107,48 @@ TEST(FindLattice, TakesThePuzzleBeforeAGridPrintedInEveryCell) {
     EXPECT_NEAR(alone->points[0].x, 20, 3);
 }
 
+// A fold's shadow: the page on one side of the fold in shade, its edge just
+// beside a cell line, so the line is dark only against the paper on its
+// light side.
+TEST(FindLattice, FindsTheLineBesideAShadowsEdge) {
+    const struct {
+        const char* name;
+        bool vertical;
+        int line;
+        bool shadeAfter;  // the page below (right of) the line in shade, else above (left)
+    } cases[] = {{"shade above row line 5", false, 5, false},
+                 {"shade below row line 4", false, 4, true},
+                 {"shade left of column line 7", true, 7, false}};
+    constexpr int x0 = 140, y0 = 50, cell = 40;
+    for (const auto& c : cases) {
+        cv::Mat pic(480, 640, CV_8UC3, cv::Scalar(175, 178, 180));
+        std::mt19937 rng(6);
+        std::uniform_int_distribution<int> digit(1, 9), coin(0, 2);
+        for (int i = 0; i <= 9; ++i) {
+            const int t = i % 3 == 0 ? 3 : 1;
+            cv::line(pic, {x0, y0 + i * cell}, {x0 + 9 * cell, y0 + i * cell}, cv::Scalar::all(40), t);
+            cv::line(pic, {x0 + i * cell, y0}, {x0 + i * cell, y0 + 9 * cell}, cv::Scalar::all(40), t);
+        }
+        for (int r = 0; r < 9; ++r)
+            for (int col = 0; col < 9; ++col)
+                if (coin(rng) == 0)
+                    cv::putText(pic, std::to_string(digit(rng)), {x0 + col * cell + 11, y0 + r * cell + 32},
+                                cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar::all(40), 2, cv::LINE_AA);
+        const int at = (c.vertical ? x0 : y0) + c.line * cell, end = c.vertical ? pic.cols : pic.rows;
+        const int from = c.shadeAfter ? at + 4 : 0, to = c.shadeAfter ? end : at - 4;
+        const cv::Rect shade = c.vertical ? cv::Rect(from, 0, to - from, pic.rows) : cv::Rect(0, from, pic.cols, to - from);
+        pic(shade) *= 0.65;
+        cv::GaussianBlur(pic, pic, {5, 5}, 1.5);
+        const std::optional<vision::Lattice> l = vision::FindLattice(pic);
+        EXPECT_TRUE(l.has_value()) << c.name;
+        if (!l) continue;
+        std::array<cv::Point2f, 100> truth;
+        for (int r = 0; r < 10; ++r)
+            for (int col = 0; col < 10; ++col) truth[size_t(10 * r + col)] = cv::Point2f(float(x0 + col * cell), float(y0 + r * cell));
+        EXPECT_LE(WorstCrossingError(*l, truth), 0.08 * cell) << c.name;
+    }
+}
+
 TEST(FindLattice, TakesNothingElseForASudoku) {
     const Print prints[] = {Print::Blank, Print::Text,     Print::Chessboard, Print::Calendar,
                             Print::GraphPaper, Print::SixBySix, Print::Desk};
