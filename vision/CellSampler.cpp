@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,7 +59,7 @@ bool SquareToQuad(const CellQuad& q, Homography& H) {
 struct Pixels {
     const uint8_t* data = nullptr;
     int width = 0, height = 0, step = 0;
-    size_t stride = 0;
+    size_t stride = 0, bytes = 0;
 
     bool Usable(const FrameView& f) {
         if (f.data == nullptr || f.width <= 0 || f.height <= 0) return false;
@@ -73,11 +74,12 @@ struct Pixels {
         data = f.data;
         width = f.width;
         height = f.height;
+        bytes = f.byteCount;
         return true;
     }
 
-    // picture row y starts here
-    const uint8_t* Row(int y) const { return data + static_cast<size_t>(height - 1 - y) * stride; }
+    // offset of picture row y
+    size_t Row(int y) const { return static_cast<size_t>(height - 1 - y) * stride; }
 };
 
 inline int Luma(const uint8_t* p) { return (1868 * p[0] + 9617 * p[1] + 4899 * p[2] + 8192) >> 14; }
@@ -114,9 +116,60 @@ inline __m128d ClampPair(__m128d x, __m128d top) {
 }
 #endif
 
+// The four greys each sample weighs, g00 g01 g10 g11: the pixel at
+// (x0, y0) and its neighbours to the right and below, repeated at the
+// frame's edge. Where both pixels of a row lie inside it (all but the
+// frame's last column and the buffer's last bytes) they come in one load
+// and their lumas from one multiply-add: the same integers as Luma's, so the
+// same floats.
+template <int Step>
+void FetchGreys(const Pixels& px, const int* x0, const int* y0, int n, float* g) {
+    const uint8_t* const data = px.data;
+    const size_t stride = px.stride, bytes = px.bytes;
+    const int width = px.width, height = px.height;
+    for (int k = 0; k < n; ++k, g += 4) {
+        const size_t row0 = static_cast<size_t>(height - 1 - y0[k]) * stride;
+        const size_t row1 = y0[k] + 1 < height ? row0 - stride : row0;
+        const size_t c0 = static_cast<size_t>(x0[k]) * Step;
+#if defined(__SSE2__)
+        if (x0[k] + 1 < width && row0 + c0 + 8 <= bytes) {
+            const uint8_t* a = data + row0 + c0;
+            const uint8_t* b = data + row1 + c0;
+            __m128i v;
+            if constexpr (Step == 4) {
+                v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+            } else {
+                // each pixel's three bytes and one of the next: the fourth weighs nothing
+                int32_t a0, a1, b0, b1;
+                std::memcpy(&a0, a, 4);
+                std::memcpy(&a1, a + 3, 4);
+                std::memcpy(&b0, b, 4);
+                std::memcpy(&b1, b + 3, 4);
+                v = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a0), _mm_cvtsi32_si128(a1)),
+                                       _mm_unpacklo_epi32(_mm_cvtsi32_si128(b0), _mm_cvtsi32_si128(b1)));
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i w = _mm_setr_epi16(1868, 9617, 4899, 0, 1868, 9617, 4899, 0);
+            const __m128 top = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), w));
+            const __m128 bottom = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), w));
+            const __m128i even = _mm_castps_si128(_mm_shuffle_ps(top, bottom, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(top, bottom, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m128i luma = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), _mm_set1_epi32(8192)), 14);
+            _mm_storeu_ps(g, _mm_cvtepi32_ps(luma));
+            continue;
+        }
+#endif
+        const size_t c1 = x0[k] + 1 < width ? c0 + Step : c0;
+        g[0] = float(Luma(data + row0 + c0));
+        g[1] = float(Luma(data + row0 + c1));
+        g[2] = float(Luma(data + row1 + c0));
+        g[3] = float(Luma(data + row1 + c1));
+    }
+}
+
 // Samples (i, jBegin) .. (i, jEnd - 1) of the patch into grey: bilinear grey
 // at the homography's image of each sample's (u, v), clamped to the frame.
-// The coordinates go two at a time; only the pixel fetches stay one by one.
 void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, float* grey) {
     const Homography& H = m.H;
     const double v = kUV[size_t(i)];
@@ -124,7 +177,7 @@ void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, 
     const double maxX = px.width - 1.0, maxY = px.height - 1.0;
     const int n = jEnd - jBegin;
     alignas(16) int x0[kCellSize + 2], y0[kCellSize + 2];
-    alignas(16) float fx[kCellSize + 2], fy[kCellSize + 2];
+    alignas(16) float fx[kCellSize + 4], fy[kCellSize + 4];
     int k = 0;
 #if defined(__SSE2__)
     {
@@ -161,62 +214,116 @@ void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, 
         fx[k] = static_cast<float>(x - x0[k]);
         fy[k] = static_cast<float>(y - y0[k]);
     }
-    float g00[kCellSize], g01[kCellSize], g10[kCellSize], g11[kCellSize];
-    for (k = 0; k < n; ++k) {
-        const int x1 = std::min(x0[k] + 1, px.width - 1), y1 = std::min(y0[k] + 1, px.height - 1);
-        const uint8_t* r0 = px.Row(y0[k]);
-        const uint8_t* r1 = px.Row(y1);
-        const size_t c0 = static_cast<size_t>(x0[k]) * px.step, c1 = static_cast<size_t>(x1) * px.step;
-        g00[k] = float(Luma(r0 + c0));
-        g01[k] = float(Luma(r0 + c1));
-        g10[k] = float(Luma(r1 + c0));
-        g11[k] = float(Luma(r1 + c1));
+    alignas(16) float g[4 * (kCellSize + 3)];
+    if (px.step == 4)
+        FetchGreys<4>(px, x0, y0, n, g);
+    else
+        FetchGreys<3>(px, x0, y0, n, g);
+    k = 0;
+#if defined(__SSE2__)
+    // the same three steps per sample as below, four samples at a time
+    for (; k + 4 <= n; k += 4) {
+        __m128 g00 = _mm_load_ps(g + 4 * k), g01 = _mm_load_ps(g + 4 * k + 4);
+        __m128 g10 = _mm_load_ps(g + 4 * k + 8), g11 = _mm_load_ps(g + 4 * k + 12);
+        _MM_TRANSPOSE4_PS(g00, g01, g10, g11);
+        const __m128 wx = _mm_load_ps(fx + k), wy = _mm_load_ps(fy + k);
+        const __m128 top = _mm_add_ps(g00, _mm_mul_ps(wx, _mm_sub_ps(g01, g00)));
+        const __m128 bot = _mm_add_ps(g10, _mm_mul_ps(wx, _mm_sub_ps(g11, g10)));
+        _mm_storeu_ps(grey + k, _mm_add_ps(top, _mm_mul_ps(wy, _mm_sub_ps(bot, top))));
     }
-    for (k = 0; k < n; ++k) {
-        const float top = g00[k] + fx[k] * (g01[k] - g00[k]);
-        const float bot = g10[k] + fx[k] * (g11[k] - g10[k]);
+#endif
+    for (; k < n; ++k) {
+        const float* q = g + 4 * k;
+        const float top = q[0] + fx[k] * (q[1] - q[0]);
+        const float bot = q[2] + fx[k] * (q[3] - q[2]);
         grey[k] = top + fy[k] * (bot - top);
     }
 }
 
-// stage 1: the centre's samples, every other row of them, and their
-// spread (the ink test)
-float SampleCentre(const Pixels& px, const CellMap& H, float* grey) {
+inline bool CentreRow(int i) { return i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0; }
+
+// stage 1: the centre's samples, every other row of them, into the patch's
+// grey at their places
+void SampleCentre(const Pixels& px, const CellMap& m, float* grey) {
     for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        SampleRow(px, H, i, kCentreBegin, kCentreEnd, grey + i * kCellSize + kCentreBegin);
-    double sum = 0.0;
-    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        for (int j = kCentreBegin; j < kCentreEnd; ++j) sum += grey[i * kCellSize + j];
-    constexpr double n = double(kCentreSamples);
-    const double mean = sum / n;
-    double sq = 0.0;
-    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        for (int j = kCentreBegin; j < kCentreEnd; ++j) {
-            const double d = grey[i * kCellSize + j] - mean;
-            sq += d * d;
-        }
-    return static_cast<float>(std::sqrt(sq / n));
+        SampleRow(px, m, i, kCentreBegin, kCentreEnd, grey + i * kCellSize + kCentreBegin);
 }
 
-// stage 2: the rest of the patch, then the normalisation into out
-void SampleRest(const Pixels& px, const CellMap& H, float* grey, float* out) {
+// stage 2: the rest of the patch
+void SampleRest(const Pixels& px, const CellMap& m, float* grey) {
     for (int i = 0; i < kCellSize; ++i) {
         float* row = grey + i * kCellSize;
-        if (i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0) {
-            SampleRow(px, H, i, 0, kCentreBegin, row);
-            SampleRow(px, H, i, kCentreEnd, kCellSize, row + kCentreEnd);
+        if (CentreRow(i)) {
+            SampleRow(px, m, i, 0, kCentreBegin, row);
+            SampleRow(px, m, i, kCentreEnd, kCellSize, row + kCentreEnd);
         } else {
-            SampleRow(px, H, i, 0, kCellSize, row);
+            SampleRow(px, m, i, 0, kCellSize, row);
         }
     }
-    double sum = 0.0;
-    for (int k = 0; k < kCellPixels; ++k) sum += grey[k];
-    const double mean = sum / kCellPixels;
-    double sq = 0.0;
-    for (int k = 0; k < kCellPixels; ++k) sq += (grey[k] - mean) * (grey[k] - mean);
-    const double spread = std::max(std::sqrt(sq / kCellPixels), double(kCellStdFloor));
-    const double scale = 1.0 / spread;
-    for (int k = 0; k < kCellPixels; ++k) out[k] = static_cast<float>((mean - grey[k]) * scale);
+}
+
+// The sums below run in double, one term after the other, as the training
+// program's do; a cell's sum is one long chain of dependent additions, so
+// kGroup cells' chains go side by side (each in its own order).
+constexpr int kGroup = 4;
+
+// The ink test's spread of kGroup patches' centres.
+void CentreSpreads(const float* const* grey, float* spread) {
+    double sum[kGroup] = {};
+    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
+        for (int j = kCentreBegin; j < kCentreEnd; ++j)
+            for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][i * kCellSize + j];
+    constexpr double n = double(kCentreSamples);
+    double mean[kGroup], sq[kGroup] = {};
+    for (int c = 0; c < kGroup; ++c) mean[c] = sum[c] / n;
+    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
+        for (int j = kCentreBegin; j < kCentreEnd; ++j)
+            for (int c = 0; c < kGroup; ++c) {
+                const double d = grey[c][i * kCellSize + j] - mean[c];
+                sq[c] += d * d;
+            }
+    for (int c = 0; c < kGroup; ++c) spread[c] = static_cast<float>(std::sqrt(sq[c] / n));
+}
+
+// The whole patch's mean and 1 / max(spread, floor) of kGroup patches.
+void PatchMoments(const float* const* grey, double* mean, double* scale) {
+    double sum[kGroup] = {};
+    for (int k = 0; k < kCellPixels; ++k)
+        for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][k];
+    double sq[kGroup] = {};
+    for (int c = 0; c < kGroup; ++c) mean[c] = sum[c] / kCellPixels;
+    for (int k = 0; k < kCellPixels; ++k)
+        for (int c = 0; c < kGroup; ++c) sq[c] += (grey[c][k] - mean[c]) * (grey[c][k] - mean[c]);
+    for (int c = 0; c < kGroup; ++c) {
+        const double spread = std::max(std::sqrt(sq[c] / kCellPixels), double(kCellStdFloor));
+        scale[c] = 1.0 / spread;
+    }
+}
+
+// Applies f to the listed cells kGroup at a time, the last group filled up
+// by repeating its last cell (computed twice, used once).
+template <typename F>
+void InGroups(const int* cells, int count, F&& f) {
+    for (int first = 0; first < count; first += kGroup) {
+        int group[kGroup];
+        for (int c = 0; c < kGroup; ++c) group[c] = cells[std::min(first + c, count - 1)];
+        f(group, std::min(kGroup, count - first));
+    }
+}
+
+// The patches of `count` cells whose grey is in place (cell k's at
+// values + k * kCellPixels), normalised where they lie.
+void Normalise(float* values, const int* cells, int count) {
+    InGroups(cells, count, [&](const int* group, int used) {
+        const float* grey[kGroup];
+        for (int c = 0; c < kGroup; ++c) grey[c] = values + size_t(group[c]) * kCellPixels;
+        double mean[kGroup], scale[kGroup];
+        PatchMoments(grey, mean, scale);
+        for (int c = 0; c < used; ++c) {
+            float* out = values + size_t(group[c]) * kCellPixels;
+            for (int k = 0; k < kCellPixels; ++k) out[k] = static_cast<float>((mean[c] - out[k]) * scale[c]);
+        }
+    });
 }
 
 }  // namespace
@@ -229,38 +336,57 @@ CellQuad LatticeCell(const Lattice& l, int row, int col) {
 bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float* centreSpread) {
     Pixels px;
     Homography H;
-    float grey[kCellPixels];
     if (centreSpread) *centreSpread = 0.0f;
     if (!px.Usable(frame) || !SquareToQuad(quad, H)) {
         std::fill(out, out + kCellPixels, 0.0f);
         return false;
     }
     const CellMap m(H);
-    const float spread = SampleCentre(px, m, grey);
-    if (centreSpread) *centreSpread = spread;
-    SampleRest(px, m, grey, out);
+    SampleCentre(px, m, out);
+    const float* grey[kGroup];
+    std::fill(grey, grey + kGroup, out);
+    float spread[kGroup];
+    CentreSpreads(grey, spread);
+    if (centreSpread) *centreSpread = spread[0];
+    SampleRest(px, m, out);
+    const int only = 0;
+    Normalise(out, &only, 1);
     return true;
 }
 
 void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out, SampleMode mode) {
     Pixels px;
     const bool usable = px.Usable(frame);
-    float grey[kCellPixels];
+    float* values = out.values.data();
+    Homography H[81];
+    int valid[81], nValid = 0;
     for (int cell = 0; cell < 81; ++cell) {
-        float* dst = out.values.data() + static_cast<size_t>(cell) * kCellPixels;
-        Homography H;
         out.centreSpread[cell] = 0.0f;
-        out.valid[cell] = usable && SquareToQuad(LatticeCell(lattice, cell / 9, cell % 9), H);
-        if (!out.valid[cell]) {
-            std::fill(dst, dst + kCellPixels, 0.0f);
+        out.valid[cell] = usable && SquareToQuad(LatticeCell(lattice, cell / 9, cell % 9), H[cell]);
+        if (out.valid[cell]) valid[nValid++] = cell;
+    }
+    // the patches are their own scratch: grey first, normalised in place
+    for (int k = 0; k < nValid; ++k)
+        SampleCentre(px, CellMap(H[valid[k]]), values + size_t(valid[k]) * kCellPixels);
+    InGroups(valid, nValid, [&](const int* group, int used) {
+        const float* grey[kGroup];
+        for (int c = 0; c < kGroup; ++c) grey[c] = values + size_t(group[c]) * kCellPixels;
+        float spread[kGroup];
+        CentreSpreads(grey, spread);
+        for (int c = 0; c < used; ++c) out.centreSpread[group[c]] = spread[c];
+    });
+    int whole[81], nWhole = 0;
+    for (int k = 0; k < nValid; ++k)
+        if (mode == SampleMode::Every || out.centreSpread[valid[k]] >= kBlankSpread) whole[nWhole++] = valid[k];
+    for (int k = 0; k < nWhole; ++k)
+        SampleRest(px, CellMap(H[whole[k]]), values + size_t(whole[k]) * kCellPixels);
+    Normalise(values, whole, nWhole);
+    for (int cell = 0, k = 0; cell < 81; ++cell) {
+        if (k < nWhole && whole[k] == cell) {
+            ++k;
             continue;
         }
-        const CellMap m(H);
-        out.centreSpread[cell] = SampleCentre(px, m, grey);
-        if (mode == SampleMode::Every || out.centreSpread[cell] >= kBlankSpread)
-            SampleRest(px, m, grey, dst);
-        else
-            std::fill(dst, dst + kCellPixels, 0.0f);
+        std::fill(values + size_t(cell) * kCellPixels, values + size_t(cell + 1) * kCellPixels, 0.0f);
     }
 }
 
