@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NINELIGHT_SAMPLER_AVX2 1
+#endif
+
+#include "vision/CellSamplerPath.h"
 
 namespace vision {
 namespace {
@@ -84,11 +90,13 @@ struct Pixels {
 
 inline int Luma(const uint8_t* p) { return (1868 * p[0] + 9617 * p[1] + 4899 * p[2] + 8192) >> 14; }
 
-// u (and v) of sample j, the same for every cell
-constexpr std::array<double, kCellSize> kUV = [] {
-    std::array<double, kCellSize> uv{};
+// u (and v) of sample j, the same for every cell; past the patch's last
+// column a few more, so that four samples can always be computed at once
+constexpr int kPadded = kCellSize + 4;
+constexpr std::array<double, kPadded> kUV = [] {
+    std::array<double, kPadded> uv{};
     constexpr double step = (1.0 - 2.0 * kCellMargin) / kCellSize;
-    for (int j = 0; j < kCellSize; ++j) uv[size_t(j)] = kCellMargin + (j + 0.5) * step;
+    for (int j = 0; j < kPadded; ++j) uv[size_t(j)] = kCellMargin + (j + 0.5) * step;
     return uv;
 }();
 
@@ -96,10 +104,10 @@ constexpr std::array<double, kCellSize> kUV = [] {
 // sums below add the same terms in the same order as a * u + b * v + c.
 struct CellMap {
     Homography H;
-    double au[kCellSize], du[kCellSize], gu[kCellSize];
+    double au[kPadded], du[kPadded], gu[kPadded];
 
     explicit CellMap(const Homography& h) : H(h) {
-        for (int j = 0; j < kCellSize; ++j) {
+        for (int j = 0; j < kPadded; ++j) {
             au[j] = H.a * kUV[size_t(j)];
             du[j] = H.d * kUV[size_t(j)];
             gu[j] = H.g * kUV[size_t(j)];
@@ -170,7 +178,7 @@ void FetchGreys(const Pixels& px, const int* x0, const int* y0, int n, float* g)
 
 // Samples (i, jBegin) .. (i, jEnd - 1) of the patch into grey: bilinear grey
 // at the homography's image of each sample's (u, v), clamped to the frame.
-void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, float* grey) {
+void SampleRowSse2(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, float* grey) {
     const Homography& H = m.H;
     const double v = kUV[size_t(i)];
     const double bv = H.b * v, ev = H.e * v, hv = H.h * v;
@@ -238,6 +246,118 @@ void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, 
         const float bot = q[2] + fx[k] * (q[3] - q[2]);
         grey[k] = top + fy[k] * (bot - top);
     }
+}
+
+#if defined(NINELIGHT_SAMPLER_AVX2)
+// The same steps as SampleRowSse2, four samples at a time: the coordinates
+// in double, each lane's operations those of the scalar code (no fused
+// multiply-add), each row's two pixels in one load, the lumas in integers.
+// A group that reaches the frame's last column or the buffer's last bytes
+// goes sample by sample.
+__attribute__((target("avx2"))) void SampleRowAvx2(const Pixels& px, const CellMap& m, int i, int jBegin,
+                                                   int jEnd, float* grey) {
+    const Homography& H = m.H;
+    const double v = kUV[size_t(i)];
+    const __m256d one = _mm256_set1_pd(1.0), vbv = _mm256_set1_pd(H.b * v), vev = _mm256_set1_pd(H.e * v);
+    const __m256d vhv = _mm256_set1_pd(H.h * v), vc = _mm256_set1_pd(H.c), vf = _mm256_set1_pd(H.f);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d topX = _mm256_set1_pd(px.width - 1.0), topY = _mm256_set1_pd(px.height - 1.0);
+    const __m128i lastY = _mm_set1_epi32(px.height - 1), lastX = _mm_set1_epi32(px.width - 1);
+    const __m128i stride = _mm_set1_epi32(static_cast<int>(px.stride)), step = _mm_set1_epi32(px.step);
+    // an 8-byte load at offset o stays inside the buffer when o < bytes - 7
+    const __m128i lastLoad = _mm_set1_epi32(static_cast<int>(px.bytes) - 7);
+    // a 24-bit pixel's three bytes into a 32-bit word of its own
+    const __m128i spread24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1);
+    const __m128i low = _mm_set1_epi32(0x00FF00FF), byte = _mm_set1_epi32(0xFF);
+    const __m128i wBR = _mm_set1_epi32((4899 << 16) | 1868), wG = _mm_set1_epi32(9617);
+    const __m128i half = _mm_set1_epi32(8192);
+    auto luma = [&](__m128i p) {
+        const __m128i br = _mm_madd_epi16(_mm_and_si128(p, low), wBR);
+        const __m128i g = _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(p, 8), byte), wG);
+        return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(br, g), half), 14));
+    };
+    const int n = jEnd - jBegin;
+    for (int k = 0; k < n; k += 4) {
+        const int j = jBegin + k;
+        const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), vhv), one));
+        __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), vbv), vc), iw);
+        __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), vev), vf), iw);
+        // x > 0 ? (x < top ? x : top) : 0, NaN to 0
+        x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                          _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
+        y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
+                          _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
+        const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
+        const __m128 fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
+        const __m128 fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
+        const __m128i row0 = _mm_mullo_epi32(_mm_sub_epi32(lastY, y0), stride);
+        const __m128i row1 = _mm_sub_epi32(row0, _mm_and_si128(_mm_cmpgt_epi32(lastY, y0), stride));
+        const __m128i c0 = _mm_mullo_epi32(x0, step);
+        alignas(16) int o0[4], o1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(o0), _mm_add_epi32(row0, c0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o1), _mm_add_epi32(row1, c0));
+        float out[4];
+        // both pixels of each row in one 8-byte load: every sample needs its
+        // right neighbour inside the frame and the load inside the buffer
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(lastX, x0),
+                                             _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
+            __m128 q[4];
+            for (int c = 0; c < 4; ++c) {
+                long long a, b;
+                std::memcpy(&a, px.data + o0[c], 8);
+                std::memcpy(&b, px.data + o1[c], 8);
+                __m128i p = _mm_set_epi64x(b, a);
+                if (px.step == 3) p = _mm_shuffle_epi8(p, spread24);
+                q[c] = luma(p);  // g00 g01 g10 g11
+            }
+            _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+            const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(fx, _mm_sub_ps(q[1], q[0])));
+            const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(fx, _mm_sub_ps(q[3], q[2])));
+            _mm_storeu_ps(out, _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bot, top))));
+        } else {
+            alignas(16) int xs[4], ys[4];
+            alignas(16) float wx[4], wy[4], g[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+            _mm_store_ps(wx, fx);
+            _mm_store_ps(wy, fy);
+            if (px.step == 4)
+                FetchGreys<4>(px, xs, ys, 4, g);
+            else
+                FetchGreys<3>(px, xs, ys, 4, g);
+            for (int c = 0; c < 4; ++c) {
+                const float* q = g + 4 * c;
+                const float top = q[0] + wx[c] * (q[1] - q[0]);
+                const float bot = q[2] + wx[c] * (q[3] - q[2]);
+                out[c] = top + wy[c] * (bot - top);
+            }
+        }
+        std::copy_n(out, std::min(4, n - k), grey + k);
+    }
+}
+#endif
+
+// The path in use: the widest the processor has, or the one a test chose.
+SamplerPath& Path() {
+    static SamplerPath path = [] {
+#if defined(NINELIGHT_SAMPLER_AVX2)
+        if (__builtin_cpu_supports("avx2")) return SamplerPath::Avx2;
+#endif
+        return SamplerPath::Sse2;
+    }();
+    return path;
+}
+
+void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, float* grey) {
+#if defined(NINELIGHT_SAMPLER_AVX2)
+    // its offsets are 32-bit
+    if (Path() == SamplerPath::Avx2 && px.bytes <= 0x7FFFFFFF) {
+        SampleRowAvx2(px, m, i, jBegin, jEnd, grey);
+        return;
+    }
+#endif
+    SampleRowSse2(px, m, i, jBegin, jEnd, grey);
 }
 
 inline bool CentreRow(int i) { return i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0; }
@@ -327,6 +447,18 @@ void Normalise(float* values, const int* cells, int count) {
 }
 
 }  // namespace
+
+bool UseSamplerPath(SamplerPath path) {
+#if defined(NINELIGHT_SAMPLER_AVX2)
+    if (path == SamplerPath::Avx2 && !__builtin_cpu_supports("avx2")) return false;
+#else
+    if (path == SamplerPath::Avx2) return false;
+#endif
+    Path() = path;
+    return true;
+}
+
+SamplerPath CurrentSamplerPath() { return Path(); }
 
 CellQuad LatticeCell(const Lattice& l, int row, int col) {
     const int k = 10 * row + col;

@@ -142,13 +142,4 @@ TurnReading DigitNetwork::Read(const CellInputs& cells) {
     return out;
 }
 
-std::vector<int> PlausibleTurns(const TurnReading& reading, float margin) {
-    std::vector<int> turns;
-    for (int t = 0; t < kTurns; ++t)
-        if (reading.turnScore[t] >= reading.turnScore[reading.bestTurn] - margin) turns.push_back(t);
-    std::stable_sort(turns.begin(), turns.end(),
-                     [&](int a, int b) { return reading.turnScore[a] > reading.turnScore[b]; });
-    return turns;
-}
-
 }  // namespace vision

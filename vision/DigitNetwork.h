@@ -38,7 +38,11 @@ constexpr float kBlankEmpty = 0.999f;
 // What a lattice's cells read at each quarter turn of the page.
 struct TurnReading {
     // cells[t]: the puzzle read through RotateLattice(lattice, t), its 81
-    // cells in that reading order, each the ten classes as seen at turn t.
+    // cells in that reading order, each the ten classes as seen at turn t:
+    // conditional on the page lying at t, so at a wrong turn an asymmetric
+    // digit can still look like some digit; only turnScore says the turn is
+    // wrong (the guard reads no turn far below the best:
+    // GuardSettings::turnEvidence).
     std::array<CellProbabilities, kTurns> cells{};
     // how well each turn explains the inked cells: the sum over the cells the
     // network took for digits of log P(turn | digit); 0 is best, and the gap
@@ -47,14 +51,6 @@ struct TurnReading {
     int bestTurn = 0;   // the turn with the highest score (the lower on a tie)
     int inkedCells = 0; // cells the network was run on
 };
-
-// Each turn's cells are read as if the page lay at that turn (probabilities
-// conditional on it), so at a wrong turn an asymmetric digit can still look
-// like some digit; only the score says the turn is wrong. The turns worth
-// handing to the guard: those within `margin` of the best score (about
-// nine per asymmetric digit separates a wrong turn), best first.
-constexpr float kTurnMargin = 12.0f;
-std::vector<int> PlausibleTurns(const TurnReading& reading, float margin = kTurnMargin);
 
 class DigitNetwork {
 public:

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include "PlainCellSampler.h"
 #include "VisionFixtures.h"
 #include "vision/CellSampler.h"
+#include "vision/CellSamplerPath.h"
 
 namespace {
 
@@ -177,9 +180,21 @@ TEST(CellSampler, EveryLayoutOfOnePictureGivesTheSamePatches) {
     EXPECT_EQ(std::count(a.valid.begin(), a.valid.end(), true), 81);
 }
 
-// The sampler takes two samples at a time; the plain one-at-a-time sampler
-// is its oracle: the same bits on many frames and lattices (perspective,
-// turned, tiny, huge, partly or wholly outside, a crossing broken).
+// Runs f once on every sampler path this processor has.
+template <typename F>
+void OnEveryPath(F&& f) {
+    const vision::SamplerPath was = vision::CurrentSamplerPath();
+    for (const auto path : {vision::SamplerPath::Sse2, vision::SamplerPath::Avx2}) {
+        if (!vision::UseSamplerPath(path)) continue;
+        SCOPED_TRACE(path == vision::SamplerPath::Sse2 ? "SSE2" : "AVX2");
+        f();
+    }
+    vision::UseSamplerPath(was);
+}
+
+// The vectorised sampler against the plain one-at-a-time sampler, its
+// oracle: the same bits on many frames and lattices (perspective, turned,
+// tiny, huge, partly or wholly outside, a crossing broken), on every path.
 TEST(CellSampler, MatchesThePlainSamplerBitForBit) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> U(0.0f, 1.0f);
@@ -204,16 +219,78 @@ TEST(CellSampler, MatchesThePlainSamplerBitForBit) {
         if (trial % 7 == 0) l.points[size_t(rng() % 100)] = cv::Point2f(1e9f, -3);
         for (const auto mode : {vision::SampleMode::Every, vision::SampleMode::InkedOnly}) {
             static vision::CellInputs fast, plain;
-            vision::SampleCells(frame.View(), l, fast, mode);
             plainsampler::PlainSampleCells(frame.View(), l, plain, mode);
-            ASSERT_EQ(fast.valid, plain.valid) << trial;
-            ASSERT_EQ(0, std::memcmp(fast.centreSpread.data(), plain.centreSpread.data(), sizeof(fast.centreSpread)))
-                << trial;
-            ASSERT_EQ(0, std::memcmp(fast.values.data(), plain.values.data(), sizeof(fast.values))) << trial;
-            compared += int(std::count(fast.valid.begin(), fast.valid.end(), true));
+            OnEveryPath([&] {
+                vision::SampleCells(frame.View(), l, fast, mode);
+                ASSERT_EQ(fast.valid, plain.valid) << trial;
+                ASSERT_EQ(0,
+                          std::memcmp(fast.centreSpread.data(), plain.centreSpread.data(), sizeof(fast.centreSpread)))
+                    << trial;
+                ASSERT_EQ(0, std::memcmp(fast.values.data(), plain.values.data(), sizeof(fast.values))) << trial;
+                compared += int(std::count(fast.valid.begin(), fast.valid.end(), true));
+            });
         }
     }
     EXPECT_GT(compared, 10000);
+}
+
+// Bytes that end where an unreadable page begins: a read past them faults.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t n) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_ = (n + page - 1) / page * page + page;
+        base_ = static_cast<uint8_t*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base_ == MAP_FAILED) {
+            base_ = nullptr;
+            return;
+        }
+        mprotect(base_ + size_ - page, page, PROT_NONE);
+        data_ = base_ + size_ - page - n;
+    }
+    ~GuardedBytes() {
+        if (base_) munmap(base_, size_);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    uint8_t* data() const { return data_; }
+
+private:
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The frame's last pixels and tiny frames, where a path's wide loads would
+// pass the buffer's end: cells over the corner of the buffer's last row, in
+// frames of a few pixels whose bytes end at an unreadable page; the same
+// bits as the plain sampler.
+TEST(CellSampler, MatchesThePlainSamplerAtTheBuffersEnd) {
+    std::mt19937 rng(5);
+    for (const int bits : {24, 32})
+        for (const auto& [w, h] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 2}, {7, 5}, {33, 17}}) {
+            Frame frame(w, h, bits);
+            for (auto& b : frame.pixels) b = uint8_t(rng());
+            GuardedBytes guarded(frame.pixels.size());
+            ASSERT_NE(guarded.data(), nullptr);
+            std::memcpy(guarded.data(), frame.pixels.data(), frame.pixels.size());
+            FrameView view = frame.View();
+            view.data = guarded.data();
+            // the buffer's last row is picture row 0; its last pixel at (w - 1, 0)
+            for (const float step : {0.05f, 0.7f, 3.0f}) {
+                const vision::Lattice l = Grid(w - 1 - 4.5f * step, -4.5f * step, step);
+                vision::CellInputs fast, plain;
+                plainsampler::PlainSampleCells(view, l, plain);
+                OnEveryPath([&] {
+                    vision::SampleCells(view, l, fast);
+                    ASSERT_EQ(fast.valid, plain.valid) << w << "x" << h;
+                    ASSERT_EQ(0, std::memcmp(fast.values.data(), plain.values.data(), sizeof(fast.values)))
+                        << w << "x" << h << " step " << step;
+                    ASSERT_EQ(0, std::memcmp(fast.centreSpread.data(), plain.centreSpread.data(),
+                                             sizeof(fast.centreSpread)));
+                });
+            }
+        }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VisionFixtures.h"
+#include "vision/BoardGuard.h"
 #include "vision/DigitNetwork.h"
 
 namespace {
@@ -104,12 +105,22 @@ RenderedPage LoadRendered() {
     return page;
 }
 
+// Every turn but `turn` scores so far below it that the guard does not read
+// it at all (GuardSettings::turnEvidence).
+void ExpectOnlyTurnTheGuardReads(const vision::TurnReading& reading, int turn) {
+    const double evidence = vision::GuardSettings{}.turnEvidence;
+    for (int t = 0; t < vision::kTurns; ++t)
+        if (t != turn) {
+            EXPECT_LT(reading.turnScore[t], reading.turnScore[turn] - evidence) << "turn " << t << " beside " << turn;
+        }
+}
+
 TEST(DigitNetwork, ReadsRenderedDigitsOfFacesItNeverSaw) {
     RenderedPage page = LoadRendered();
     ASSERT_FALSE(page.labels.empty());
     const vision::TurnReading reading = Network().Read(page.frame.View(), page.lattice);
     EXPECT_EQ(reading.bestTurn, 0);
-    EXPECT_EQ(vision::PlausibleTurns(reading), std::vector<int>{0});
+    ExpectOnlyTurnTheGuardReads(reading, 0);
     for (size_t cell = 0; cell < 81; ++cell) {
         const auto& p = reading.cells[0][cell];
         const int got = int(std::max_element(p.begin(), p.end()) - p.begin());
@@ -163,7 +174,7 @@ TEST(DigitNetwork, FindsThePagesQuarterTurn) {
 
         const vision::TurnReading reading = Network().Read(cur.View(), picture);
         EXPECT_EQ(reading.bestTurn, turn);
-        EXPECT_EQ(vision::PlausibleTurns(reading), std::vector<int>{turn});
+        ExpectOnlyTurnTheGuardReads(reading, turn);
         // the rest of the puzzle is empty at that turn; of the digits, the
         // network still takes URW Bookman Light's 8 upside down for a 6
         // (a face it never saw): at most one misread
