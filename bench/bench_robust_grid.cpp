@@ -1,7 +1,7 @@
 // Speed of the robust engine's grid stage: a fresh search of the whole
-// frame; a still page followed from the last frame; and a page that moved a
-// little (two frames, one shifted by a tenth of a cell, alternating), fitted again from the
-// last lattice.
+// frame; a still page followed from the last frame; a page that moved a
+// little (two frames, one shifted by a tenth of a cell, alternating), fitted
+// again from the last lattice; and one that moved too far to follow.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -49,13 +49,14 @@ void BM_RobustGridTracked(benchmark::State& state, int width, int height) {
     state.SetLabel(followed ? "followed" : "searched afresh");
 }
 
-void BM_RobustGridMoved(benchmark::State& state, int width, int height) {
+// `shiftDivisor`: the second frame's page lies width / shiftDivisor pixels
+// to the right
+void RobustGridShifted(benchmark::State& state, int width, int height, int shiftDivisor) {
     cv::setNumThreads(1);
     RenderedScene a = BenchPuzzleFrame(width, height);
-    // the same page a tenth of a cell to the right
     RenderedScene b = a;
     const size_t bpp = size_t(b.bitsPerPixel / 8), row = size_t(b.width) * bpp;
-    const size_t shift = size_t(std::max(1, width / 160)) * bpp;
+    const size_t shift = size_t(std::max(1, width / shiftDivisor)) * bpp;
     for (int y = 0; y < b.height; ++y) {
         uint8_t* p = b.pixels.data() + size_t(y) * row;
         std::memmove(p + shift, p, row - shift);
@@ -63,20 +64,30 @@ void BM_RobustGridMoved(benchmark::State& state, int width, int height) {
     const vision::PictureSource src[2] = {vision::SourceOfFrame(a.View()), vision::SourceOfFrame(b.View())};
     vision::GridTracker tracker;
     tracker.Next(src[0], nullptr);
-    int i = 0, followed = 0, frames = 0;
+    int i = 0, followed = 0, found = 0, frames = 0;
     for (auto _ : state) {
         const vision::GridTracker::Result r = tracker.Next(src[++i % 2], nullptr);
         followed += r.followed && !r.still;
+        found += r.lattice.has_value();
         ++frames;
         benchmark::DoNotOptimize(r);
     }
-    state.SetLabel(std::to_string(followed) + " of " + std::to_string(frames) + " fitted again");
+    state.SetLabel(std::to_string(followed) + " of " + std::to_string(frames) + " fitted again, " +
+                   std::to_string(found) + " found");
 }
+
+// The page a tenth of a cell to the right: fitted again from the last lattice.
+void BM_RobustGridMoved(benchmark::State& state, int width, int height) { RobustGridShifted(state, width, height, 160); }
+
+// Half a cell or more to the right: too far to follow, so the tracker's
+// try and a fresh search.
+void BM_RobustGridLost(benchmark::State& state, int width, int height) { RobustGridShifted(state, width, height, 40); }
 
 }  // namespace
 
 // The share of a fresh search that measures the outer corners at full resolution.
 void BM_RobustCorners(benchmark::State& state, int width, int height) {
+    cv::setNumThreads(1);
     RenderedScene scene = BenchPuzzleFrame(width, height);
     const vision::PictureSource src = vision::SourceOfFrame(scene.View());
     vision::ReducedGrey scratch;
@@ -101,6 +112,9 @@ BENCHMARK_CAPTURE(BM_RobustGridTracked, 1920x1080, 1920, 1080)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridLost, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridLost, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridLost, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
 

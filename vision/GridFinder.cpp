@@ -223,9 +223,9 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
 }  // namespace
 
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced,
-                                  GridSearchTrace* trace) {
+                                  GridSearchTrace* trace, bool reducedAlready) {
     if (src.Empty()) return std::nullopt;
-    ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), reduced);
+    if (!reducedAlready) ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), reduced);
     if (trace) {
         trace->factor = reduced.factor;
         trace->candidates.clear();

@@ -45,9 +45,11 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
                                    const Quad& quad, const Lattice* prior);
 
 // A fresh search of the whole picture. `scratch` keeps its buffers from call
-// to call; `trace` may be null.
+// to call; `trace` may be null. `reduced`: scratch already holds this very
+// picture reduced by ReductionFactor(..., kSearchLongSide), as a tracker
+// that just failed to follow a page has it; it is not reduced again.
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& scratch,
-                                  GridSearchTrace* trace);
+                                  GridSearchTrace* trace, bool reduced = false);
 
 // The search's first threshold of a reduced picture: the ink the black-pixels
 // view shows.

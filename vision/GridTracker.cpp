@@ -69,6 +69,7 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         last_.reset();
         return r;
     }
+    bool reduced = false;  // scratch_ holds this frame's reduction
     if (last_ && Inside(*last_, src)) {
         if (Unmoved(src)) {
             r.lattice = last_;
@@ -82,6 +83,7 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         const int factor = ReductionFactor(src.Width(), src.Height(), kSearchLongSide);
         const bool reduce = ReducedLevelServes(CellSide(l), factor);
         if (reduce) ReduceToGrey(src, factor, scratch_);
+        reduced = reduce;
         std::optional<Lattice> next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l);
         // the lines are searched a third of a cell around where they were: a
         // page that moved further is found better by a fresh search
@@ -93,7 +95,7 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
             return r;
         }
     }
-    r.lattice = SearchGrid(src, scratch_, trace);
+    r.lattice = SearchGrid(src, scratch_, trace, reduced);
     if (r.lattice) Remember(src, *r.lattice);
     else last_.reset();
     return r;

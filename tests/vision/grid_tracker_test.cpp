@@ -54,6 +54,13 @@ TEST(GridTracker, FollowsAStillAndAMovingPageAndLetsGo) {
     ASSERT_TRUE(r.lattice);
     EXPECT_FALSE(r.followed);
     EXPECT_LE(WorstError(*r.lattice, t2), 2.0);
+    // searched in the reduction made for following it: as a search of its own finds it
+    {
+        vision::ReducedGrey scratch;
+        const std::optional<vision::Lattice> own = vision::SearchGrid(vision::SourceOfFrame(f.View()), scratch, nullptr);
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->points, r.lattice->points);
+    }
 
     r = tracker.Next(vision::SourceOfFrame(b.View()), nullptr);
     EXPECT_FALSE(r.lattice);
