@@ -302,16 +302,21 @@ QString CCamlarkView::ActivityText() const {
     if (!IsReady()) return {};
     if (processingDisabled) return QStringLiteral("Processing disabled");
     if (!hasOutcome_) return {};
+    return OutcomeWords(lastOutcome_);
+}
+
+QString OutcomeWords(const FrameOutcome& outcome) {
     // Without its model the engine would seem to be reading for ever.
-    if (!lastOutcome_.readerError.empty()) {
-        QString problem = QString::fromStdString(lastOutcome_.readerError);
+    if (!outcome.readerError.empty()) {
+        QString problem = QString::fromStdString(outcome.readerError);
         problem[0] = problem[0].toUpper();
         return problem;
     }
-    const std::string& reason = lastOutcome_.reason;
+    const std::string& reason = outcome.reason;
     if (reason.empty()) return QStringLiteral("Solved");
     if (reason == "no grid") return QStringLiteral("No puzzle in view");
-    if (reason == "unreadable") return QStringLiteral("Puzzle found, reading...");
+    // Honest while the frames do not yet agree, and when they never will.
+    if (reason == "unreadable") return QStringLiteral("Puzzle found, can't read it yet");
     // The board may have been misread: a correction can still solve it.
     return QStringLiteral("Can't solve as read: %1").arg(QString::fromStdString(reason));
 }

@@ -60,10 +60,8 @@ public:
     // The status-bar note on the source: says when the start-up fell back
     // to the demo camera; "" otherwise.
     QString SourceNote() const;
-    // The status-bar words for what the engine makes of the picture: "No
-    // puzzle in view", "Puzzle found, reading...", "Solved", "Can't solve as
-    // read: <reason>", or why the digit model could not be loaded; "" without
-    // a camera.
+    // The status-bar words for what the engine makes of the picture
+    // (OutcomeWords), "Processing disabled", or "" without a camera or frame.
     QString ActivityText() const;
 
     // Correcting a misread digit on the paused picture. The cell of the last
@@ -179,6 +177,11 @@ private:
 
 // The progress callback of the driver test at start-up.
 void ReportStartupProgress(const char* text, int position);
+
+// What the engine made of a frame, in the status bar's words: "No puzzle in
+// view", "Puzzle found, can't read it yet", "Solved", "Can't solve as read:
+// <reason>", or why the digit model could not be loaded.
+QString OutcomeWords(const FrameOutcome& outcome);
 
 // The status line of a ready view: "640x480 pixels, 24 bits".
 QString FormatStatusLine(int width, int height, int bits);

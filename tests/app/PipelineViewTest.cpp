@@ -165,6 +165,28 @@ TEST_F(PipelineView, APausedUnprocessedFrameStaysAsTheCameraGaveIt) {
     EXPECT_EQ(Buffer(*view), raw);
 }
 
+TEST(OutcomeWords, SayWhatTheEngineMadeOfTheFrame) {
+    const struct {
+        const char* reason;
+        const char* readerError;
+        const char* words;
+    } cases[] = {
+        {"", "", "Solved"},
+        {"no grid", "", "No puzzle in view"},
+        {"unreadable", "", "Puzzle found, can't read it yet"},
+        {"no solution", "", "Can't solve as read: no solution"},
+        {"several solutions", "", "Can't solve as read: several solutions"},
+        {"too few givens", "", "Can't solve as read: too few givens"},
+        {"unreadable", "cannot load the digit model m.onnx: no such file", "Cannot load the digit model m.onnx: no such file"},
+    };
+    for (const auto& c : cases) {
+        FrameOutcome outcome;
+        outcome.reason = c.reason;
+        outcome.readerError = c.readerError;
+        EXPECT_EQ(OutcomeWords(outcome), c.words) << c.reason;
+    }
+}
+
 // NINELIGHT_MODEL while the view is made.
 class ModelChoice {
 public:
