@@ -200,8 +200,8 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
                LooksLikeSudokuAtEdges(grid, ev, cv::Size(src.Width(), src.Height()));
     };
     if (!verified()) {
-        // a light step along the missing lines hides them from the mean
-        if (!FewLinesMissing(ev)) return std::nullopt;
+        // faint lines, or a light step along them, hidden from the mean
+        if (!WorthMeasuringBesideLines(ev)) return std::nullopt;
         AnalyseLines(grid, prior, ev, 0.35f, LineDarkness::kAgainstPaperBeside);
         // measured so, more of what lies near a line passes for one: the
         // frame must show whole, so the candidate sits on the grid

@@ -183,8 +183,10 @@ bool ThinLinesLost(const LineEvidence& ev) {
     return weakBorders <= 1;
 }
 
-bool FewLinesMissing(const LineEvidence& ev) {
-    if (ev.medianStrength < 8 || ev.presentCount < 90) return false;
+bool WorthMeasuringBesideLines(const LineEvidence& ev) {
+    if (ev.medianStrength < 8) return false;
+    if (FrameWhole(ev)) return true;
+    if (ev.presentCount < 90) return false;
     int missing = 0;
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i) {

@@ -47,10 +47,12 @@ int FilledCells(const RectifiedGrid& grid, const LineEvidence& ev);
 // gone with the rows the reduction skips), worth a look in the full one.
 bool ThinLinesLost(const LineEvidence& ev);
 
-// Most of the structure there, a few lines short of their pieces: what a
-// light step along a line (a fold's shadow, a shadow's edge) does to its
-// darkness against the mean around it; worth measuring against the paper
-// beside the lines instead, and then taken only with its frame whole.
-bool FewLinesMissing(const LineEvidence& ev);
+// Worth measuring the lines again against the paper beside them (and then
+// taken only with the frame whole): the frame whole with the cell lines
+// faint (the box lines and digits darken the mean a faint line is measured
+// against), or most of the structure there with a few lines short of their
+// pieces (a light step along a line, a fold's shadow or a shadow's edge,
+// lifts that mean).
+bool WorthMeasuringBesideLines(const LineEvidence& ev);
 
 }  // namespace vision

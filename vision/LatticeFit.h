@@ -61,9 +61,10 @@ bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Qua
 
 // What a line's darkness is measured against. The mean of a cell either side
 // is steady under noise, but a light step beside a line (a fold's shadow, a
-// shadow's edge) lifts that mean and hides the line; the paper just beside
-// it (the closing across the line, a third of a cell) sees the line
-// whatever the steps around it.
+// shadow's edge) lifts that mean, and heavy box lines and digits darken it,
+// so a faint line beside them vanishes; the paper just beside it (the
+// closing across the line, a third of a cell) sees the line whatever lies
+// around it.
 enum class LineDarkness { kAgainstMean, kAgainstPaperBeside };
 
 // Profiles every line piece; `prior` (picture coordinates, may be null) says

@@ -1,6 +1,7 @@
 // The lattice on rendered pages it once missed or put off the lines: thin
 // cell lines the reduced picture blurs away, a page bent hard enough that the
-// lines leave the regular grid, grey cell lines, and a large frame's page
+// lines leave the regular grid, grey cell lines, pale ones beside heavy
+// print, and a large frame's page
 // followed as it moves either way.
 #include <gtest/gtest.h>
 
@@ -49,6 +50,21 @@ TEST(LatticeScenes, EveryCrossingOnTheDrawnLines) {
         o.rotationDegrees = 4, o.tiltX = 2.9, o.tiltY = 3.1, o.thinLineInk = 0x909090, o.thinLineWidth = 0.02;
         o.patchCells = 1, o.fontFamily = "DejaVu Sans", o.bold = false;
         cases.push_back({"grey cell lines", o});
+    }
+    {
+        // pale cell lines a fortieth of a cell wide between heavy box lines
+        // and bold digits, in a small grid: measured against the mean, that
+        // heavy print hides them
+        SceneOptions o = Page(640, 480, 0.36);
+        o.rotationDegrees = -3.2, o.tiltX = -4.2, o.tiltY = -2.1, o.thinLineInk = 0xB4B4B4, o.thinLineWidth = 0.017;
+        o.boxShade = 0xDCDCC8, o.fontFamily = "Liberation Sans", o.bold = true;
+        cases.push_back({"pale thin cell lines, shaded boxes", o});
+    }
+    {
+        SceneOptions o = Page(640, 480, 0.37);
+        o.rotationDegrees = 1.7, o.tiltX = -1.4, o.tiltY = 2.5, o.thinLineInk = 0xB4B4B4, o.thinLineWidth = 0.018;
+        o.boxShade = 0xDCDCC8, o.patchCells = 2, o.fontFamily = "Nimbus Roman", o.bold = false;
+        cases.push_back({"pale thin cell lines, a serif face", o});
     }
     {
         SceneOptions o = Page(1920, 1080, 0.56);
