@@ -115,6 +115,39 @@ struct CellMap {
     }
 };
 
+// A run of samples (i, jBegin) .. (i, jEnd - 1) of a patch.
+struct Span {
+    int i, jBegin, jEnd;
+};
+
+struct Spans {
+    std::array<Span, 2 * kCellSize> spans{};
+    int count = 0;
+};
+
+constexpr bool CentreRow(int i) {
+    return i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0;
+}
+
+// the ink test's samples, and the rest of the patch
+constexpr Spans kCentreSpans = [] {
+    Spans s;
+    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
+        s.spans[size_t(s.count++)] = {i, kCentreBegin, kCentreEnd};
+    return s;
+}();
+constexpr Spans kRestSpans = [] {
+    Spans s;
+    for (int i = 0; i < kCellSize; ++i)
+        if (CentreRow(i)) {
+            s.spans[size_t(s.count++)] = {i, 0, kCentreBegin};
+            s.spans[size_t(s.count++)] = {i, kCentreEnd, kCellSize};
+        } else {
+            s.spans[size_t(s.count++)] = {i, 0, kCellSize};
+        }
+    return s;
+}();
+
 #if defined(__SSE2__)
 // x > 0 ? (x < top ? x : top) : 0, two at a time (NaN goes to 0)
 inline __m128d ClampPair(__m128d x, __m128d top) {
@@ -249,91 +282,99 @@ void SampleRowSse2(const Pixels& px, const CellMap& m, int i, int jBegin, int jE
 }
 
 #if defined(NINELIGHT_SAMPLER_AVX2)
+// Luma of eight pixels, each a 32-bit word (its fourth byte ignored): two
+// samples' four pixels each.
+__attribute__((target("avx2"), always_inline)) inline __m256 Lumas(__m128i p, __m128i q) {
+    const __m256i v = _mm256_set_m128i(q, p);
+    const __m256i br = _mm256_madd_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)),
+                                         _mm256_set1_epi32((4899 << 16) | 1868));
+    const __m256i g = _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF)),
+                                        _mm256_set1_epi32(9617));
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(br, g), _mm256_set1_epi32(8192));
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(sum, 14));
+}
+
 // The same steps as SampleRowSse2, four samples at a time: the coordinates
 // in double, each lane's operations those of the scalar code (no fused
 // multiply-add), each row's two pixels in one load, the lumas in integers.
 // A group that reaches the frame's last column or the buffer's last bytes
 // goes sample by sample.
-__attribute__((target("avx2"))) void SampleRowAvx2(const Pixels& px, const CellMap& m, int i, int jBegin,
-                                                   int jEnd, float* grey) {
+template <int Step>
+__attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const CellMap& m, const Span* spans,
+                                                     int count, float* patch) {
     const Homography& H = m.H;
-    const double v = kUV[size_t(i)];
-    const __m256d one = _mm256_set1_pd(1.0), vbv = _mm256_set1_pd(H.b * v), vev = _mm256_set1_pd(H.e * v);
-    const __m256d vhv = _mm256_set1_pd(H.h * v), vc = _mm256_set1_pd(H.c), vf = _mm256_set1_pd(H.f);
+    const __m256d one = _mm256_set1_pd(1.0), vc = _mm256_set1_pd(H.c), vf = _mm256_set1_pd(H.f);
     const __m256d zero = _mm256_setzero_pd();
     const __m256d topX = _mm256_set1_pd(px.width - 1.0), topY = _mm256_set1_pd(px.height - 1.0);
     const __m128i lastY = _mm_set1_epi32(px.height - 1), lastX = _mm_set1_epi32(px.width - 1);
-    const __m128i stride = _mm_set1_epi32(static_cast<int>(px.stride)), step = _mm_set1_epi32(px.step);
+    const __m128i stride = _mm_set1_epi32(static_cast<int>(px.stride)), step = _mm_set1_epi32(Step);
     // an 8-byte load at offset o stays inside the buffer when o < bytes - 7
     const __m128i lastLoad = _mm_set1_epi32(static_cast<int>(px.bytes) - 7);
     // a 24-bit pixel's three bytes into a 32-bit word of its own
     const __m128i spread24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1);
-    const __m128i low = _mm_set1_epi32(0x00FF00FF), byte = _mm_set1_epi32(0xFF);
-    const __m128i wBR = _mm_set1_epi32((4899 << 16) | 1868), wG = _mm_set1_epi32(9617);
-    const __m128i half = _mm_set1_epi32(8192);
-    auto luma = [&](__m128i p) {
-        const __m128i br = _mm_madd_epi16(_mm_and_si128(p, low), wBR);
-        const __m128i g = _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(p, 8), byte), wG);
-        return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(br, g), half), 14));
-    };
-    const int n = jEnd - jBegin;
-    for (int k = 0; k < n; k += 4) {
-        const int j = jBegin + k;
-        const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), vhv), one));
-        __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), vbv), vc), iw);
-        __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), vev), vf), iw);
-        // x > 0 ? (x < top ? x : top) : 0, NaN to 0
-        x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                          _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
-        y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
-                          _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
-        const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
-        const __m128 fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
-        const __m128 fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
-        const __m128i row0 = _mm_mullo_epi32(_mm_sub_epi32(lastY, y0), stride);
-        const __m128i row1 = _mm_sub_epi32(row0, _mm_and_si128(_mm_cmpgt_epi32(lastY, y0), stride));
-        const __m128i c0 = _mm_mullo_epi32(x0, step);
-        alignas(16) int o0[4], o1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(o0), _mm_add_epi32(row0, c0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o1), _mm_add_epi32(row1, c0));
-        float out[4];
-        // both pixels of each row in one 8-byte load: every sample needs its
-        // right neighbour inside the frame and the load inside the buffer
-        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(lastX, x0),
-                                             _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
-        if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
-            __m128 q[4];
-            for (int c = 0; c < 4; ++c) {
-                long long a, b;
-                std::memcpy(&a, px.data + o0[c], 8);
-                std::memcpy(&b, px.data + o1[c], 8);
-                __m128i p = _mm_set_epi64x(b, a);
-                if (px.step == 3) p = _mm_shuffle_epi8(p, spread24);
-                q[c] = luma(p);  // g00 g01 g10 g11
+    for (const Span* span = spans; span != spans + count; ++span) {
+        const double v = kUV[size_t(span->i)];
+        const __m256d vbv = _mm256_set1_pd(H.b * v), vev = _mm256_set1_pd(H.e * v), vhv = _mm256_set1_pd(H.h * v);
+        const int jBegin = span->jBegin, n = span->jEnd - span->jBegin;
+        float* const grey = patch + span->i * kCellSize + jBegin;
+        for (int k = 0; k < n; k += 4) {
+            const int j = jBegin + k;
+            const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), vhv), one));
+            __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), vbv), vc), iw);
+            __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), vev), vf), iw);
+            // x > 0 ? (x < top ? x : top) : 0, NaN to 0
+            x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                              _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
+            y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
+                              _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
+            const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
+            const __m128 fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
+            const __m128 fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
+            const __m128i row0 = _mm_mullo_epi32(_mm_sub_epi32(lastY, y0), stride);
+            const __m128i row1 = _mm_sub_epi32(row0, _mm_and_si128(_mm_cmpgt_epi32(lastY, y0), stride));
+            const __m128i c0 = _mm_mullo_epi32(x0, step);
+            alignas(16) int o0[4], o1[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(o0), _mm_add_epi32(row0, c0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(o1), _mm_add_epi32(row1, c0));
+            float out[4];
+            // both pixels of each row in one 8-byte load: every sample needs its
+            // right neighbour inside the frame and the load inside the buffer
+            const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(lastX, x0),
+                                                 _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
+            if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
+                __m128i p[4];
+                for (int c = 0; c < 4; ++c) {
+                    long long a, b;
+                    std::memcpy(&a, px.data + o0[c], 8);
+                    std::memcpy(&b, px.data + o1[c], 8);
+                    p[c] = _mm_set_epi64x(b, a);
+                    if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
+                }
+                const __m256 q01 = Lumas(p[0], p[1]), q23 = Lumas(p[2], p[3]);
+                // each sample's g00 g01 g10 g11, then each of them for the four samples
+                __m128 q[4] = {_mm256_castps256_ps128(q01), _mm256_extractf128_ps(q01, 1), _mm256_castps256_ps128(q23),
+                               _mm256_extractf128_ps(q23, 1)};
+                _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+                const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(fx, _mm_sub_ps(q[1], q[0])));
+                const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(fx, _mm_sub_ps(q[3], q[2])));
+                _mm_storeu_ps(out, _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bot, top))));
+            } else {
+                alignas(16) int xs[4], ys[4];
+                alignas(16) float wx[4], wy[4], g[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+                _mm_store_ps(wx, fx);
+                _mm_store_ps(wy, fy);
+                FetchGreys<Step>(px, xs, ys, 4, g);
+                for (int c = 0; c < 4; ++c) {
+                    const float* q = g + 4 * c;
+                    const float top = q[0] + wx[c] * (q[1] - q[0]);
+                    const float bot = q[2] + wx[c] * (q[3] - q[2]);
+                    out[c] = top + wy[c] * (bot - top);
+                }
             }
-            _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
-            const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(fx, _mm_sub_ps(q[1], q[0])));
-            const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(fx, _mm_sub_ps(q[3], q[2])));
-            _mm_storeu_ps(out, _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bot, top))));
-        } else {
-            alignas(16) int xs[4], ys[4];
-            alignas(16) float wx[4], wy[4], g[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-            _mm_store_ps(wx, fx);
-            _mm_store_ps(wy, fy);
-            if (px.step == 4)
-                FetchGreys<4>(px, xs, ys, 4, g);
-            else
-                FetchGreys<3>(px, xs, ys, 4, g);
-            for (int c = 0; c < 4; ++c) {
-                const float* q = g + 4 * c;
-                const float top = q[0] + wx[c] * (q[1] - q[0]);
-                const float bot = q[2] + wx[c] * (q[3] - q[2]);
-                out[c] = top + wy[c] * (bot - top);
-            }
+            std::copy_n(out, std::min(4, n - k), grey + k);
         }
-        std::copy_n(out, std::min(4, n - k), grey + k);
     }
 }
 #endif
@@ -349,37 +390,31 @@ SamplerPath& Path() {
     return path;
 }
 
-void SampleRow(const Pixels& px, const CellMap& m, int i, int jBegin, int jEnd, float* grey) {
+// Samples `count` runs of a patch into its grey.
+void SampleSpans(const Pixels& px, const CellMap& m, const Span* spans, int count, float* patch) {
 #if defined(NINELIGHT_SAMPLER_AVX2)
     // its offsets are 32-bit
     if (Path() == SamplerPath::Avx2 && px.bytes <= 0x7FFFFFFF) {
-        SampleRowAvx2(px, m, i, jBegin, jEnd, grey);
+        if (px.step == 4)
+            SampleSpansAvx2<4>(px, m, spans, count, patch);
+        else
+            SampleSpansAvx2<3>(px, m, spans, count, patch);
         return;
     }
 #endif
-    SampleRowSse2(px, m, i, jBegin, jEnd, grey);
+    for (const Span* s = spans; s != spans + count; ++s)
+        SampleRowSse2(px, m, s->i, s->jBegin, s->jEnd, patch + s->i * kCellSize + s->jBegin);
 }
-
-inline bool CentreRow(int i) { return i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0; }
 
 // stage 1: the centre's samples, every other row of them, into the patch's
 // grey at their places
 void SampleCentre(const Pixels& px, const CellMap& m, float* grey) {
-    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        SampleRow(px, m, i, kCentreBegin, kCentreEnd, grey + i * kCellSize + kCentreBegin);
+    SampleSpans(px, m, kCentreSpans.spans.data(), kCentreSpans.count, grey);
 }
 
 // stage 2: the rest of the patch
 void SampleRest(const Pixels& px, const CellMap& m, float* grey) {
-    for (int i = 0; i < kCellSize; ++i) {
-        float* row = grey + i * kCellSize;
-        if (CentreRow(i)) {
-            SampleRow(px, m, i, 0, kCentreBegin, row);
-            SampleRow(px, m, i, kCentreEnd, kCellSize, row + kCentreEnd);
-        } else {
-            SampleRow(px, m, i, 0, kCellSize, row);
-        }
-    }
+    SampleSpans(px, m, kRestSpans.spans.data(), kRestSpans.count, grey);
 }
 
 // The sums below run in double, one term after the other, as the training
@@ -387,33 +422,76 @@ void SampleRest(const Pixels& px, const CellMap& m, float* grey) {
 // kGroup cells' chains go side by side (each in its own order).
 constexpr int kGroup = 4;
 
+// Where the ink test's samples lie in a patch, and the whole patch.
+template <bool Centre>
+constexpr auto kPlaces = [] {
+    std::array<int, Centre ? kCentreSamples : kCellPixels> at{};
+    size_t n = 0;
+    for (int i = 0; i < kCellSize; ++i)
+        for (int j = 0; j < kCellSize; ++j)
+            if (!Centre || (CentreRow(i) && j >= kCentreBegin && j < kCentreEnd)) at[n++] = i * kCellSize + j;
+    return at;
+}();
+
+// The mean of kGroup patches' samples at `at` and the sum of their squared
+// differences from it.
+void Moments(const float* const* grey, const int* at, int n, double* mean, double* sq) {
+    double sum[kGroup] = {};
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][at[k]];
+    for (int c = 0; c < kGroup; ++c) {
+        mean[c] = sum[c] / n;
+        sq[c] = 0.0;
+    }
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < kGroup; ++c) {
+            const double d = grey[c][at[k]] - mean[c];
+            sq[c] += d * d;
+        }
+}
+
+#if defined(NINELIGHT_SAMPLER_AVX2)
+// The same, the four chains in the lanes of one register.
+__attribute__((target("avx2"))) void MomentsAvx2(const float* const* grey, const int* at, int n, double* mean,
+                                                 double* sq) {
+    static_assert(kGroup == 4);
+    __m256d sum = _mm256_setzero_pd();
+    for (int k = 0; k < n; ++k)
+        sum = _mm256_add_pd(sum, _mm256_cvtps_pd(_mm_setr_ps(grey[0][at[k]], grey[1][at[k]], grey[2][at[k]],
+                                                              grey[3][at[k]])));
+    const __m256d m = _mm256_div_pd(sum, _mm256_set1_pd(double(n)));
+    __m256d acc = _mm256_setzero_pd();
+    for (int k = 0; k < n; ++k) {
+        const __m256d g = _mm256_cvtps_pd(_mm_setr_ps(grey[0][at[k]], grey[1][at[k]], grey[2][at[k]], grey[3][at[k]]));
+        const __m256d d = _mm256_sub_pd(g, m);
+        acc = _mm256_add_pd(acc, _mm256_mul_pd(d, d));
+    }
+    _mm256_storeu_pd(mean, m);
+    _mm256_storeu_pd(sq, acc);
+}
+#endif
+
+void GroupMoments(const float* const* grey, const int* at, int n, double* mean, double* sq) {
+#if defined(NINELIGHT_SAMPLER_AVX2)
+    if (Path() == SamplerPath::Avx2) {
+        MomentsAvx2(grey, at, n, mean, sq);
+        return;
+    }
+#endif
+    Moments(grey, at, n, mean, sq);
+}
+
 // The ink test's spread of kGroup patches' centres.
 void CentreSpreads(const float* const* grey, float* spread) {
-    double sum[kGroup] = {};
-    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        for (int j = kCentreBegin; j < kCentreEnd; ++j)
-            for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][i * kCellSize + j];
-    constexpr double n = double(kCentreSamples);
-    double mean[kGroup], sq[kGroup] = {};
-    for (int c = 0; c < kGroup; ++c) mean[c] = sum[c] / n;
-    for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        for (int j = kCentreBegin; j < kCentreEnd; ++j)
-            for (int c = 0; c < kGroup; ++c) {
-                const double d = grey[c][i * kCellSize + j] - mean[c];
-                sq[c] += d * d;
-            }
-    for (int c = 0; c < kGroup; ++c) spread[c] = static_cast<float>(std::sqrt(sq[c] / n));
+    double mean[kGroup], sq[kGroup];
+    GroupMoments(grey, kPlaces<true>.data(), kCentreSamples, mean, sq);
+    for (int c = 0; c < kGroup; ++c) spread[c] = static_cast<float>(std::sqrt(sq[c] / kCentreSamples));
 }
 
 // The whole patch's mean and 1 / max(spread, floor) of kGroup patches.
 void PatchMoments(const float* const* grey, double* mean, double* scale) {
-    double sum[kGroup] = {};
-    for (int k = 0; k < kCellPixels; ++k)
-        for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][k];
-    double sq[kGroup] = {};
-    for (int c = 0; c < kGroup; ++c) mean[c] = sum[c] / kCellPixels;
-    for (int k = 0; k < kCellPixels; ++k)
-        for (int c = 0; c < kGroup; ++c) sq[c] += (grey[c][k] - mean[c]) * (grey[c][k] - mean[c]);
+    double sq[kGroup];
+    GroupMoments(grey, kPlaces<false>.data(), kCellPixels, mean, sq);
     for (int c = 0; c < kGroup; ++c) {
         const double spread = std::max(std::sqrt(sq[c] / kCellPixels), double(kCellStdFloor));
         scale[c] = 1.0 / spread;
