@@ -211,58 +211,61 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
     const int stride = DigitAtlas::Stride(level);
     float m[9];
     for (int i = 0; i < 9; ++i) m[i] = static_cast<float>(inv.m[i]);
-    const size_t bpp = static_cast<size_t>(layout.bytesPerPixel);
     const float fnf = static_cast<float>(n);
     const int cb = colour.b, cg = colour.g, cr = colour.r;
     const int64_t limit = static_cast<int64_t>(n + 1) << 16;
-    // one pixel at tile position (fx, fy) - 1 in 16.16 fixed point (so that
-    // -1 .. n maps to 0 .. (n + 1) << 16): bilinear coverage, 8-bit weights.
-    // Everything by value: a store through a byte pointer may alias any
-    // captured reference and would reload it for every pixel.
-    // Returns the opacity blended, 0 for none. A pixel on full ink has
-    // coverage 255, so its opacity is the same all over the digit.
-    const int inkAlpha = (255 * alpha) >> 8, inkKeep = 255 - inkAlpha;
-    auto blend = [=](uint8_t* p, int64_t fx, int64_t fy) __attribute__((always_inline)) -> int {
-        // one unsigned comparison each: negative positions wrap past the limit
-        if (uint64_t(fx) >= uint64_t(limit) || uint64_t(fy) >= uint64_t(limit)) return 0;
-        const ptrdiff_t at = ((fy >> 16) - 1) * stride + ((fx >> 16) - 1);
-        const uint8_t block = blocks[at];
-        if (block == DigitAtlas::kPaper) return 0;  // most of the box
-        if (block == DigitAtlas::kInk) {
-            // full coverage: the weights do not matter
-            if (inkKeep == 0) {
-                p[0] = uint8_t(cb), p[1] = uint8_t(cg), p[2] = uint8_t(cr);
-                return inkAlpha;
-            }
-            if (inkAlpha == 0) return 0;
-            p[0] = Div255(p[0] * inkKeep + cb * inkAlpha);
-            p[1] = Div255(p[1] * inkKeep + cg * inkAlpha);
-            p[2] = Div255(p[2] * inkKeep + cr * inkAlpha);
-            return inkAlpha;
-        }
-        const uint8_t* t = tile + at;
-        const int wx = (fx >> 8) & 255, wy = (fy >> 8) & 255;
-        const int upper = t[0] * (256 - wx) + t[1] * wx;
-        const int lower = t[stride] * (256 - wx) + t[stride + 1] * wx;
-        const int coverage = (upper * (256 - wy) + lower * wy + (1 << 15)) >> 16;  // 0..255
-        if (coverage == 0) return 0;
-        const int a = (coverage * alpha) >> 8, keep = 255 - a;
-        if (a == 0) return 0;  // a blend of nothing keeps the pixel's bytes
-        p[0] = Div255(p[0] * keep + cb * a);
-        p[1] = Div255(p[1] * keep + cg * a);
-        p[2] = Div255(p[2] * keep + cr * a);
-        return a;
-    };
     const bool recording = record != nullptr && record->complete;
     // a tile position in texels to the blend's fixed point; far-off values
     // become one that is outside the tile
     auto fixed = [](double t) -> int64_t {
         return t > -1.0 && t < 30000.0 ? static_cast<int64_t>((t + 1.0) * 65536.0) : -1;
     };
-    // the rows, noting each blend in the record or not: two loops, so that
-    // painting without one costs nothing more
-    auto rows = [&](auto recordTag) __attribute__((always_inline)) {
+    // the rows, noting each blend in the record or not, at full opacity or
+    // not, for 3 or 4 bytes a pixel: separate loops, so that each keeps its
+    // values in registers and painting without a record costs nothing more
+    auto rows = [&](auto recordTag, auto opaqueTag, auto bppTag) __attribute__((always_inline)) {
         constexpr bool kRecord = decltype(recordTag)::value;
+        constexpr size_t bpp = decltype(bppTag)::value;
+        // at full opacity a texel's coverage is its opacity
+        const int opacityK = decltype(opaqueTag)::value ? 256 : alpha;
+        // one pixel at tile position (fx, fy) - 1 in 16.16 fixed point (so that
+        // -1 .. n maps to 0 .. (n + 1) << 16): bilinear coverage, 8-bit weights.
+        // Everything by value: a store through a byte pointer may alias any
+        // captured reference and would reload it for every pixel.
+        // Returns the opacity blended, 0 for none. A pixel on full ink has
+        // coverage 255, so its opacity is the same all over the digit.
+        const int inkAlpha = (255 * opacityK) >> 8, inkKeep = 255 - inkAlpha;
+        auto blend = [=](uint8_t* p, int64_t fx, int64_t fy) __attribute__((always_inline)) -> int {
+            // one unsigned comparison each: negative positions wrap past the limit
+            if (uint64_t(fx) >= uint64_t(limit) || uint64_t(fy) >= uint64_t(limit)) return 0;
+            const ptrdiff_t at = ((fy >> 16) - 1) * stride + ((fx >> 16) - 1);
+            const uint8_t block = blocks[at];
+            if (block == DigitAtlas::kPaper) return 0;  // most of the box
+            if (block == DigitAtlas::kInk) {
+                // full coverage: the weights do not matter
+                if (inkKeep == 0) {
+                    p[0] = uint8_t(cb), p[1] = uint8_t(cg), p[2] = uint8_t(cr);
+                    return inkAlpha;
+                }
+                if (inkAlpha == 0) return 0;
+                p[0] = Div255(p[0] * inkKeep + cb * inkAlpha);
+                p[1] = Div255(p[1] * inkKeep + cg * inkAlpha);
+                p[2] = Div255(p[2] * inkKeep + cr * inkAlpha);
+                return inkAlpha;
+            }
+            const uint8_t* t = tile + at;
+            const int wx = (fx >> 8) & 255, wy = (fy >> 8) & 255;
+            const int upper = t[0] * (256 - wx) + t[1] * wx;
+            const int lower = t[stride] * (256 - wx) + t[stride + 1] * wx;
+            const int coverage = (upper * (256 - wy) + lower * wy + (1 << 15)) >> 16;  // 0..255
+            if (coverage == 0) return 0;
+            const int a = (coverage * opacityK) >> 8, keep = 255 - a;
+            if (a == 0) return 0;  // a blend of nothing keeps the pixel's bytes
+            p[0] = Div255(p[0] * keep + cb * a);
+            p[1] = Div255(p[1] * keep + cg * a);
+            p[2] = Div255(p[2] * keep + cr * a);
+            return a;
+        };
         auto note = [&](const uint8_t* p, int a) {
             if constexpr (kRecord) {
                 if (a == 0) return;
@@ -309,8 +312,18 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
             }
         }
     };
-    if (recording) rows(std::true_type{});
-    else rows(std::false_type{});
+    using Yes = std::true_type;
+    using No = std::false_type;
+    using Three = std::integral_constant<size_t, 3>;
+    using Four = std::integral_constant<size_t, 4>;
+    const bool opaque = alpha == 256, four = layout.bytesPerPixel == 4;
+    if (recording) {
+        if (opaque) four ? rows(Yes{}, Yes{}, Four{}) : rows(Yes{}, Yes{}, Three{});
+        else four ? rows(Yes{}, No{}, Four{}) : rows(Yes{}, No{}, Three{});
+    } else {
+        if (opaque) four ? rows(No{}, Yes{}, Four{}) : rows(No{}, Yes{}, Three{});
+        else four ? rows(No{}, No{}, Four{}) : rows(No{}, No{}, Three{});
+    }
     if (recording) {
         if (!record->runs.empty() && record->runs.back().colour.b == colour.b && record->runs.back().colour.g == colour.g &&
             record->runs.back().colour.r == colour.r)

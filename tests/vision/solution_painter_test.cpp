@@ -408,7 +408,7 @@ TEST(SolutionPainter, GivesThePlainPaintersBytes) {
         GuardedFrame fast(w, h, bits, trial % 3 == 0 ? 5 : 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) fast.Pixels()[y * fast.rowBytes + x * (bits / 8) + c] = uint8_t(rng());
+                for (int c = 0; c < bits / 8; ++c) fast.Pixels()[y * fast.rowBytes + x * (bits / 8) + c] = uint8_t(rng());
         GuardedFrame plain = fast;
         const std::vector<uint8_t> before = fast.buffer;
         // a cell of side 4 to 150 px round a point of the frame (or off it),
