@@ -12,7 +12,13 @@ constexpr float kTurnFloor = 1e-4f;  // one odd cell must not veto a turn outrig
 
 }  // namespace
 
-std::string DigitNetwork::DefaultModelPath() { return std::string(NINELIGHT_MODEL_DIR) + "/digits.onnx"; }
+std::string DigitNetwork::DefaultModelPath() {
+    const std::string built = std::string(NINELIGHT_MODEL_DIR) + "/digits.onnx";
+    if (std::ifstream(built, std::ios::binary).good()) return built;
+    const std::string installed = std::string(NINELIGHT_INSTALLED_MODEL_DIR) + "/digits.onnx";
+    // Neither readable: the source tree's path is the one the error names.
+    return std::ifstream(installed, std::ios::binary).good() ? installed : built;
+}
 
 std::unique_ptr<DigitNetwork> DigitNetwork::Load(const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) {

@@ -54,7 +54,8 @@ struct TurnReading {
 
 class DigitNetwork {
 public:
-    // The model committed with the sources.
+    // The model committed with the sources, or the installed copy when the
+    // sources are gone.
     static std::string DefaultModelPath();
 
     // Reads the model; nullptr and a one-line message in *error when the file
