@@ -90,6 +90,18 @@ void EdgeMirroredThreshold(const cv::Mat& grey, const Threshold& t, int shortSid
     paddedInk(cv::Rect(pad, pad, grey.cols, grey.rows)).copyTo(ink);
 }
 
+// Ink as what is darker than the paper close around it (the closing of a
+// few hundredths of the picture): lines and digits are, the dark side of a
+// light step (a shadow's edge across the page) is not, so the step does not
+// join the grid's outline to the picture's edge as the mean's threshold does.
+void StepFreeThreshold(const cv::Mat& grey, int shortSide, cv::Mat& ink) {
+    const int k = std::max(5, int(0.04 * shortSide) | 1);
+    cv::Mat paper;
+    cv::morphologyEx(grey, paper, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {k, k}));
+    cv::subtract(paper, grey, ink);
+    cv::threshold(ink, ink, 12, 255, cv::THRESH_BINARY);
+}
+
 // The grid rebuilt from its cells, for a grid whose outline runs into print
 // beside it (a title bar, a fold, the next column) so no contour outlines it
 // alone: the page between the lines falls into cell-sized, nearly full
@@ -334,6 +346,14 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
             EdgeMirroredThreshold(grey, t, shortSide, ink);
             if (verifyOutlines(ink)) return found;
         }
+        if (again()) return found;
+    }
+    // last, a light step across the page: its dark side is ink to the
+    // thresholds above and joins the grid's outline to whatever it runs into
+    if (!filledGrid) {
+        cv::Mat ink;
+        StepFreeThreshold(grey, shortSide, ink);
+        if (verifyOutlines(ink)) return found;
         if (again()) return found;
     }
     if (filledGrid) return Refined(src, *filledGrid);

@@ -1,7 +1,7 @@
 // The lattice on rendered pages it once missed or put off the lines: thin
 // cell lines the reduced picture blurs away, a page bent hard enough that the
 // lines leave the regular grid, grey cell lines, pale ones beside heavy
-// print, and a large frame's page
+// print, a shadow's edge across the grid, and a large frame's page
 // followed as it moves either way.
 #include <gtest/gtest.h>
 
@@ -65,6 +65,16 @@ TEST(LatticeScenes, EveryCrossingOnTheDrawnLines) {
         o.rotationDegrees = 1.7, o.tiltX = -1.4, o.tiltY = 2.5, o.thinLineInk = 0xB4B4B4, o.thinLineWidth = 0.018;
         o.boxShade = 0xDCDCC8, o.patchCells = 2, o.fontFamily = "Nimbus Roman", o.bold = false;
         cases.push_back({"pale thin cell lines, a serif face", o});
+    }
+    {
+        // a hard shadow's edge across the page from edge to edge, through the
+        // grid: its dark side joins the border's outline to the picture's edge
+        SceneOptions o = Page(640, 480, 0.71);
+        o.rotationDegrees = 4.61, o.tiltX = 0.58, o.tiltY = -1, o.offsetX = -0.035, o.offsetY = -0.014, o.noise = 4.67;
+        o.seed = 3705284607u, o.patchCells = 6;
+        o.shadowEdge = 0.61, o.fontFamily = "Liberation Serif", o.bold = true;
+        o.givens = "..51..4.9.2.39...6693.48.522..83..9.9.........76.5.814....2..4..4.57....567.8....";
+        cases.push_back({"a shadow's edge across the grid", o});
     }
     {
         SceneOptions o = Page(1920, 1080, 0.56);
