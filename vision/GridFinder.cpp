@@ -70,6 +70,8 @@ struct Threshold {
 };
 constexpr Threshold kThresholds[] = {{0.12, 8}, {0.06, 4}, {0.25, 14}};
 constexpr int kMaxVerified = 6;
+// the largest outlines only: the grid a step cut off is among them
+constexpr int kMaxStepFree = 2;
 
 int BlockOf(const Threshold& t, int shortSide) { return std::max(3, int(t.blockFraction * shortSide) | 1); }
 
@@ -269,7 +271,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     };
     std::optional<Lattice> found;
     // true when a puzzle's grid is among the outlines of `ink`
-    auto verifyOutlines = [&](const cv::Mat& ink) {
+    auto verifyOutlines = [&](const cv::Mat& ink, int maxVerified = kMaxVerified) {
         cv::findContours(ink, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         std::vector<std::pair<double, Quad>> quads;
         for (const auto& contour : contours) {
@@ -290,7 +292,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
             tried.push_back(q);
             if (trace) trace->candidates.push_back(q);
             if (verify(q, found, false)) return true;
-            if (++verified >= kMaxVerified) break;
+            if (++verified >= maxVerified) break;
         }
         return false;
     };
@@ -353,7 +355,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     if (!filledGrid) {
         cv::Mat ink;
         StepFreeThreshold(grey, shortSide, ink);
-        if (verifyOutlines(ink)) return found;
+        if (verifyOutlines(ink, kMaxStepFree)) return found;
         if (again()) return found;
     }
     if (filledGrid) return Refined(src, *filledGrid);

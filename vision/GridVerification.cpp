@@ -184,7 +184,8 @@ bool ThinLinesLost(const LineEvidence& ev) {
 }
 
 bool WorthMeasuringBesideLines(const LineEvidence& ev) {
-    if (ev.medianStrength < 8) return false;
+    // lines halfway between already: a finer grid, whatever the measure
+    if (ev.medianStrength < 8 || ev.midPresent > kMidPiecesBesideStrokes) return false;
     if (FrameWhole(ev)) return true;
     if (ev.presentCount < 90) return false;
     int missing = 0;
