@@ -1,5 +1,6 @@
 // Painting the solution and the OCR view into a frame: a grid 80% of the
-// frame's height, turned 10 degrees, 55 empty cells to fill.
+// frame's height, turned 10 degrees, 55 empty cells to fill; and the
+// solution's painting replayed from its record.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,6 +41,27 @@ void Paint(benchmark::State& state, bool reading) {
         benchmark::DoNotOptimize(frame.pixels.data());
     }
 }
+
+// A still page's painting replayed from the record of the frame before.
+void BM_ReplayPainting(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    Frame frame(width, height, 24);
+    const vision::Lattice lattice = TurnedGrid(width, height);
+    vision::Board givens{}, solution{};
+    for (int i = 0; i < 81; ++i) {
+        solution[i] = static_cast<uint8_t>(1 + (i * 7 + i / 9) % 9);
+        givens[i] = i % 3 == 0 ? solution[i] : 0;
+    }
+    vision::PaintRecord record;
+    record.Start(frame.View());
+    vision::PaintSolution(frame.View(), lattice, givens, solution, vision::kSolutionColour, &record);
+    for (auto _ : state) {
+        vision::Replay(frame.View(), record);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+
+BENCHMARK(BM_ReplayPainting)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(Paint, solution, false)
     ->Name("BM_PaintSolution")

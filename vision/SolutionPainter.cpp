@@ -102,35 +102,58 @@ void PaintRecord::Start(const FrameView& frame) {
     byteCount = frame.byteCount;
     // offsets are 32 bits: a larger frame is painted afresh every time
     complete = Check(frame).bytesPerPixel != 0 && frame.byteCount <= UINT32_MAX;
-    offsets.clear();
+    spans.clear();
     alphas.clear();
     runs.clear();
 }
 
-void Replay(const FrameView& frame, const PaintRecord& record) {
-    if (!record.complete || !SameLayout(frame, record) || Check(frame).bytesPerPixel == 0) return;
-    const size_t n = record.offsets.size();
-    // the pixels a row or two ahead on their way from memory: painted rows
-    // lie far apart in the frame
-    constexpr size_t kAhead = 48;
-    size_t i = 0;
+void PaintRecord::EndPainting(PaintColour colour) {
+    if (!runs.empty() && runs.back().end == spans.size()) return;  // nothing noted
+    if (!runs.empty() && runs.back().colour.b == colour.b && runs.back().colour.g == colour.g &&
+        runs.back().colour.r == colour.r)
+        runs.back().end = spans.size();
+    else
+        runs.push_back({colour, spans.size()});
+}
+
+namespace {
+
+template <size_t Bpp>
+void ReplayRuns(const FrameView& frame, const PaintRecord& record) {
+    const size_t n = record.spans.size(), pixels = record.alphas.size();
+    // the stretches a few rows ahead on their way from memory: they lie a
+    // frame's row apart
+    constexpr size_t kAhead = 4;
+    size_t s = 0, i = 0;
     for (const PaintRecord::Run& run : record.runs) {
         const int cb = run.colour.b, cg = run.colour.g, cr = run.colour.r;
         const size_t end = std::min(run.end, n);
-        for (; i < end; ++i) {
-            if (i + kAhead < n) __builtin_prefetch(frame.data + record.offsets[i + kAhead], 1);
-            uint8_t* p = frame.data + record.offsets[i];
-            const int a = record.alphas[i];
-            if (a == 255) {  // full ink at full opacity: the colour itself
-                p[0] = uint8_t(cb), p[1] = uint8_t(cg), p[2] = uint8_t(cr);
-                continue;
+        for (; s < end; ++s) {
+            if (s + kAhead < n) __builtin_prefetch(frame.data + record.spans[s + kAhead].offset, 1);
+            uint8_t* p = frame.data + record.spans[s].offset;
+            const size_t last = std::min(pixels, i + record.spans[s].count);
+            for (; i < last; ++i, p += Bpp) {
+                const int a = record.alphas[i];
+                if (a == 255) {  // full ink at full opacity: the colour itself
+                    p[0] = uint8_t(cb), p[1] = uint8_t(cg), p[2] = uint8_t(cr);
+                    continue;
+                }
+                const int keep = 255 - a;
+                p[0] = Div255(p[0] * keep + cb * a);
+                p[1] = Div255(p[1] * keep + cg * a);
+                p[2] = Div255(p[2] * keep + cr * a);
             }
-            const int keep = 255 - a;
-            p[0] = Div255(p[0] * keep + cb * a);
-            p[1] = Div255(p[1] * keep + cg * a);
-            p[2] = Div255(p[2] * keep + cr * a);
         }
     }
+}
+
+}  // namespace
+
+void Replay(const FrameView& frame, const PaintRecord& record) {
+    if (!record.complete || !SameLayout(frame, record)) return;
+    const Layout layout = Check(frame);
+    if (layout.bytesPerPixel == 4) ReplayRuns<4>(frame, record);
+    else if (layout.bytesPerPixel == 3) ReplayRuns<3>(frame, record);
 }
 
 void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, int digit, PaintColour colour,
@@ -269,8 +292,7 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
         auto note = [&](const uint8_t* p, int a) {
             if constexpr (kRecord) {
                 if (a == 0) return;
-                record->offsets.push_back(static_cast<uint32_t>(p - frame.data));
-                record->alphas.push_back(static_cast<uint8_t>(a));
+                record->Note(static_cast<size_t>(p - frame.data), static_cast<uint8_t>(a));
             }
         };
         for (int y = top; y <= bottom; ++y) {
@@ -324,13 +346,7 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
         if (opaque) four ? rows(No{}, Yes{}, Four{}) : rows(No{}, Yes{}, Three{});
         else four ? rows(No{}, No{}, Four{}) : rows(No{}, No{}, Three{});
     }
-    if (recording) {
-        if (!record->runs.empty() && record->runs.back().colour.b == colour.b && record->runs.back().colour.g == colour.g &&
-            record->runs.back().colour.r == colour.r)
-            record->runs.back().end = record->offsets.size();
-        else
-            record->runs.push_back({colour, record->offsets.size()});
-    }
+    if (recording) record->EndPainting(colour);
 }
 
 void PaintSolution(const FrameView& frame, const Lattice& puzzleLattice, const Board& givens,

@@ -28,25 +28,42 @@ inline constexpr PaintColour kSolutionColour{215, 95, 20};
 // The digits read: green, apart from the solution's blue.
 inline constexpr PaintColour kReadingColour{40, 170, 0};
 
-// What paintings did to a frame: each changed pixel's byte offset and
-// opacity, in order, and its colour. Replayed over the next frame of a page
-// that has not moved, it gives the bytes painting again would give, without
-// mapping a texel.
+// What paintings did to a frame: the stretches of changed pixels (each a
+// start offset and how many pixels follow one another from it), each
+// pixel's opacity, in order, and the colour of each run of stretches.
+// Replayed over the next frame of a page that has not moved, it gives the
+// bytes painting again would give, without mapping a texel.
 struct PaintRecord {
     struct Run {
         PaintColour colour;
-        size_t end;  // the run's pixels end here in offsets
+        size_t end;  // the run's stretches end here in spans
+    };
+    struct Span {
+        uint32_t offset;  // of the stretch's first pixel
+        uint32_t count;
     };
     // the layout recorded for; a replay into any other does nothing
     int width = 0, height = 0, bitsPerPixel = 0;
     size_t rowBytes = 0, byteCount = 0;
     bool complete = false;  // every blend of the paintings is in it
-    std::vector<uint32_t> offsets;
-    std::vector<uint8_t> alphas;  // 1..255
+    std::vector<Span> spans;
+    std::vector<uint8_t> alphas;  // 1..255, one a pixel
     std::vector<Run> runs;
 
     // Empties the record for paintings into `frame`.
     void Start(const FrameView& frame);
+    // A blend at byte offset `offset` (of a painting in `colour`, whose run
+    // is added after its blends).
+    void Note(size_t offset, uint8_t alpha) {
+        const size_t bpp = size_t(bitsPerPixel / 8);
+        // a stretch does not run on into the next run's colour
+        const bool open = !spans.empty() && (runs.empty() || runs.back().end < spans.size());
+        if (open && size_t(spans.back().offset) + size_t(spans.back().count) * bpp == offset) ++spans.back().count;
+        else spans.push_back({static_cast<uint32_t>(offset), 1});
+        alphas.push_back(alpha);
+    }
+    // Closes the blends noted since the last call as a painting in `colour`.
+    void EndPainting(PaintColour colour);
 };
 
 // The recorded blends over the frame's current pixels.

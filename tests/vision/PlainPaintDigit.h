@@ -213,8 +213,7 @@ inline void PlainPaintDigit(const FrameView& frame, const std::array<cv::Point2f
     auto note = [&](const uint8_t* p, int a) {
         if constexpr (kRecord) {
             if (a == 0) return;
-            record->offsets.push_back(static_cast<uint32_t>(p - frame.data));
-            record->alphas.push_back(static_cast<uint8_t>(a));
+            record->Note(static_cast<size_t>(p - frame.data), static_cast<uint8_t>(a));
         }
     };
     for (int y = top; y <= bottom; ++y) {
@@ -254,13 +253,7 @@ inline void PlainPaintDigit(const FrameView& frame, const std::array<cv::Point2f
     };
     if (recording) rows(std::true_type{});
     else rows(std::false_type{});
-    if (recording) {
-        if (!record->runs.empty() && record->runs.back().colour.b == colour.b && record->runs.back().colour.g == colour.g &&
-            record->runs.back().colour.r == colour.r)
-            record->runs.back().end = record->offsets.size();
-        else
-            record->runs.push_back({colour, record->offsets.size()});
-    }
+    if (recording) record->EndPainting(colour);
 }
 
 

@@ -327,6 +327,26 @@ TEST(SolutionPainter, ClaimsPaintAtTheirTurn) {
 
 namespace {
 
+// Pixels side by side in one row are kept as one stretch, but never across
+// two paintings of different colours: each pixel replays in its own colour.
+TEST(SolutionPainter, ReplayKeepsEachPaintingsColour) {
+    GuardedFrame frame(4, 1, 24);
+    vision::PaintRecord record;
+    record.Start(frame.View());
+    record.Note(0, 255);
+    record.Note(3, 255);
+    record.EndPainting({10, 20, 30});
+    record.Note(6, 255);  // next to the last pixel, another colour
+    record.EndPainting({40, 50, 60});
+    record.Note(9, 255);
+    record.EndPainting({40, 50, 60});
+    ASSERT_TRUE(record.complete);
+    EXPECT_EQ(record.spans.size(), 3u);
+    vision::Replay(frame.View(), record);
+    const std::vector<uint8_t> want = {10, 20, 30, 10, 20, 30, 40, 50, 60, 40, 50, 60};
+    EXPECT_EQ(std::vector<uint8_t>(frame.Pixels(), frame.Pixels() + 12), want);
+}
+
 // Recorded paintings replayed over another picture of the same layout give
 // the bytes painting it again gives: solution and reading, several colours
 // and opacities, turned, sheared and perspective cells, partly outside the
@@ -380,7 +400,7 @@ TEST(SolutionPainter, ReplayGivesThePaintingsBytes) {
         paint(painted, nullptr);
         vision::Replay(replay.View(), record);
         ASSERT_EQ(replay.buffer, painted.buffer) << "trial " << trial << " cell " << cell;
-        replayed += !record.offsets.empty();
+        replayed += !record.alphas.empty();
         // another layout: nothing changes
         GuardedFrame other(w + 1, h, bits, padding);
         const std::vector<uint8_t> before = other.buffer;
