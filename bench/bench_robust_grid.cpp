@@ -20,9 +20,9 @@
 
 namespace {
 
-void BM_RobustGrid(benchmark::State& state, int width, int height) {
+// A fresh search each iteration, in one scratch as the engine keeps it.
+void TimeFreshSearch(benchmark::State& state, RenderedScene scene) {
     cv::setNumThreads(1);
-    RenderedScene scene = BenchPuzzleFrame(width, height);
     const vision::PictureSource src = vision::SourceOfFrame(scene.View());
     vision::ReducedGrey scratch;
     bool found = false;
@@ -32,6 +32,23 @@ void BM_RobustGrid(benchmark::State& state, int width, int height) {
         benchmark::DoNotOptimize(l);
     }
     state.SetLabel(found ? "grid found" : "no grid");
+}
+
+void BM_RobustGrid(benchmark::State& state, int width, int height) {
+    TimeFreshSearch(state, BenchPuzzleFrame(width, height));
+}
+
+// Where no puzzle is, every stage of the search runs and each candidate is
+// rejected (a calendar's and graph paper's tables are grids of their own, a
+// page of text gives few).
+void BM_RobustGridNoPuzzle(benchmark::State& state, ScenePrint print, int width, int height) {
+    SceneOptions options;
+    options.width = width;
+    options.height = height;
+    options.print = print;
+    options.rotationDegrees = 5;
+    options.noise = 1.5;
+    TimeFreshSearch(state, RenderPuzzleScene(options));
 }
 
 void BM_RobustGridTracked(benchmark::State& state, int width, int height) {
@@ -115,6 +132,10 @@ BENCHMARK_CAPTURE(BM_RobustGridMoved, 1920x1080, 1920, 1080)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_RobustGridLost, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridLost, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridLost, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, calendar/640x480, ScenePrint::Calendar, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, calendar/1920x1080, ScenePrint::Calendar, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, graphpaper/640x480, ScenePrint::GraphPaper, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, text/1280x720, ScenePrint::Text, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
 
