@@ -223,6 +223,8 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
             return std::nullopt;
     }
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
+    // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines
+    if (!prior && !CellsEvenAlongLines(l)) return std::nullopt;
     if (prior && prior->outerKnown) {
         // the border's outer edge keeps its place beside the corners it was measured at
         constexpr int kCorner[4] = {0, 9, 99, 90};

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 namespace vision {
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 // beside faint ones. A finer grid fills nearly all 162.
 constexpr int kMidPieces = 24;
 constexpr int kMidPiecesBesideStrokes = 60;
+// the narrowest cell along a line, of the median one there
+constexpr double kNarrowestCell = 0.7;
 
 // `excused[o][side]`: border side (0 = line 0, 1 = line 9) of orientation o
 // may fail without counting as the one weak side allowed.
@@ -196,6 +200,33 @@ bool WorthMeasuringBesideLines(const LineEvidence& ev) {
             missing += n < (i == 0 || i == 9 ? 3 : i % 3 == 0 ? 5 : 2);
         }
     return missing >= 1 && missing <= 4;
+}
+
+bool CellsEvenAlongLines(const Lattice& l) {
+    const cv::Point2f corner[4] = {l.points[0], l.points[9], l.points[99], l.points[90]};
+    for (const cv::Point2f& p : corner)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    const cv::Point2f square[4] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}};
+    const cv::Mat h = cv::getPerspectiveTransform(corner, square);
+    if (!cv::checkRange(h)) return false;
+    std::vector<cv::Point2f> pic(l.points.begin(), l.points.end()), flat;
+    cv::perspectiveTransform(pic, flat, h);
+    for (int o = 0; o < 2; ++o)
+        for (int k = 0; k < 10; ++k) {
+            // o = 0: the cells down column line k, their heights; o = 1: along row line k, their widths
+            float sides[9];
+            for (int i = 0; i < 9; ++i) {
+                const size_t a = o == 0 ? size_t(10 * i + k) : size_t(10 * k + i);
+                const size_t b = o == 0 ? a + 10 : a + 1;
+                sides[i] = o == 0 ? flat[b].y - flat[a].y : flat[b].x - flat[a].x;
+                if (!std::isfinite(sides[i])) return false;
+            }
+            const float median = Median(std::vector<float>(std::begin(sides), std::end(sides)));
+            if (!(median > 0)) return false;
+            for (float side : sides)
+                if (side < kNarrowestCell * median) return false;
+        }
+    return true;
 }
 
 }  // namespace vision

@@ -5,6 +5,7 @@
 // for one.
 #pragma once
 
+#include "vision/Lattice.h"
 #include "vision/LatticeFit.h"
 
 namespace vision {
@@ -54,5 +55,13 @@ bool ThinLinesLost(const LineEvidence& ev);
 // pieces (a light step along a line, a fold's shadow or a shadow's edge,
 // lifts that mean).
 bool WorthMeasuringBesideLines(const LineEvidence& ev);
+
+// Whether a fitted lattice's cells are even along every line: seen square
+// through its own four corners, no cell narrower than 0.7 of the median
+// cell along the same line. A corner fitted onto the cell line beside the
+// border, a row or column off, squeezes the lattice's other lines into the
+// cells there while they still run smoothly; a tilted page's cells are even
+// so seen, and a bent page's narrow to about 0.8 at most.
+bool CellsEvenAlongLines(const Lattice& l);
 
 }  // namespace vision

@@ -1,7 +1,8 @@
 // The lattice on rendered pages it once missed or put off the lines: thin
 // cell lines the reduced picture blurs away, a page bent hard enough that the
 // lines leave the regular grid, grey cell lines, pale ones beside heavy
-// print, a shadow's edge across the grid, and a large frame's page
+// print, a shadow's edge across the grid, an outline's corner on the line
+// beside the border, and a large frame's page
 // followed as it moves either way.
 #include <gtest/gtest.h>
 
@@ -75,6 +76,17 @@ TEST(LatticeScenes, EveryCrossingOnTheDrawnLines) {
         o.shadowEdge = 0.61, o.fontFamily = "Liberation Serif", o.bold = true;
         o.givens = "..51..4.9.2.39...6693.48.522..83..9.9.........76.5.814....2..4..4.57....567.8....";
         cases.push_back({"a shadow's edge across the grid", o});
+    }
+    {
+        // a steep tilt with a shadow's edge across the top right: the first
+        // outline that verifies has its top right corner on the cell line
+        // below the border, the lattice a row off there
+        SceneOptions o = Page(640, 480, 0.660903);
+        o.rotationDegrees = -4.26323, o.tiltX = 34.6827, o.tiltY = -29.9586, o.offsetX = 0.0324099;
+        o.offsetY = 0.0188017, o.noise = 2.47387, o.seed = 2788850623u, o.jpegQuality = 86, o.shadowEdge = 0.395554;
+        o.fontFamily = "Nimbus Roman", o.bold = true;
+        o.givens = "..2.758.64.3..2.5..68......93781.4.5.....31..2..5....3.4.2...18.81.64..26.91....4";
+        cases.push_back({"steep tilt, a corner on the line beside the border", o});
     }
     {
         SceneOptions o = Page(1920, 1080, 0.56);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <opencv2/imgproc.hpp>
 
 #include "vision/GridVerification.h"
@@ -62,3 +64,47 @@ TEST(NoLinesHalfway, StrokesInCellsAreNoLineButAFinerGridsLinesAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Crossings of a 9 x 9 grid of unit cells, `bent` moving each (col, row) in
+// grid units, seen through a steep perspective.
+template <typename Bent>
+vision::Lattice Seen(Bent bent) {
+    const cv::Point2f square[4] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}};
+    const cv::Point2f picture[4] = {{240, 140}, {480, 50}, {490, 365}, {200, 405}};
+    const cv::Mat h = cv::getPerspectiveTransform(square, picture);
+    std::vector<cv::Point2f> grid, pic;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) grid.push_back(bent(float(c), float(r)));
+    cv::perspectiveTransform(grid, pic, h);
+    vision::Lattice l;
+    for (size_t i = 0; i < 100; ++i) l.points[i] = pic[i];
+    return l;
+}
+
+}  // namespace
+
+TEST(CellsEvenAlongLines, ARowOffAtACornerIsUnevenATiltOrBendIsNot) {
+    struct Case {
+        const char* name;
+        vision::Lattice lattice;
+        bool even;
+    };
+    const Case cases[] = {
+        {"flat page, steep perspective", Seen([](float c, float r) { return cv::Point2f(c, r); }), true},
+        // a page bent about its columns: the cells near its sides foreshortened to about 0.8
+        {"bent page", Seen([](float c, float r) {
+             return cv::Point2f(4.5f + 4.5f * std::sin(0.6f * (c - 4.5f) / 4.5f) / std::sin(0.6f), r);
+         }),
+         true},
+        // the top right corner on the cell line below the border: the rows
+        // above box line 3 squeezed into two cells there, growing from the left
+        {"top right a row off", Seen([](float c, float r) {
+             return cv::Point2f(c, r < 3 ? r + c / 9 * (1 - r / 3) : r);
+         }),
+         false},
+        {"all crossings on one point", Seen([](float, float) { return cv::Point2f(1, 1); }), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vision::CellsEvenAlongLines(c.lattice), c.even) << c.name;
+}
