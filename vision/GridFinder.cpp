@@ -64,6 +64,14 @@ bool SameQuad(const Quad& a, const Quad& b) {
     return true;
 }
 
+// Corners of `a` within half a cell of the same corner of `b`.
+int SharedCorners(const Lattice& a, const Lattice& b) {
+    const double cell = cv::norm(b.points[9] - b.points[0]) / 9;
+    int n = 0;
+    for (size_t k : {0, 9, 99, 90}) n += cv::norm(a.points[k] - b.points[k]) <= 0.5 * cell;
+    return n;
+}
+
 struct Threshold {
     double blockFraction;  // of the reduced picture's short side
     double offset;         // grey levels below the mean that count as ink
@@ -162,6 +170,7 @@ std::vector<std::pair<double, Quad>> QuadsOfCells(const cv::Mat& ink, double min
 struct FitNotes {
     bool filled = false;
     bool thinLinesLost = false;
+    std::optional<Lattice> uneven;  // verified, but refused for its uneven cells
 };
 
 // `lookAgain`: a candidate whose cell lines the reduced picture lost is
@@ -224,7 +233,10 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
     }
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
     // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines
-    if (!prior && !CellsEvenAlongLines(l)) return std::nullopt;
+    if (!prior && !CellsEvenAlongLines(l)) {
+        if (notes) notes->uneven = l;
+        return std::nullopt;
+    }
     if (prior && prior->outerKnown) {
         // the border's outer edge keeps its place beside the corners it was measured at
         constexpr int kCorner[4] = {0, 9, 99, 90};
@@ -257,13 +269,18 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     std::vector<Quad> tried;
     std::optional<Lattice> filledGrid;
     std::vector<Quad> lookAgain;
+    std::optional<Lattice> uneven;
     // true when the search is over: a puzzle's grid found
     auto verify = [&](const Quad& q, std::optional<Lattice>& found, bool full) {
         FitNotes notes;
         std::optional<Lattice> l = full ? Fit(src, nullptr, q, nullptr, false, &notes)
                                         : Fit(src, &reduced, q, nullptr, false, &notes);
         if (notes.thinLinesLost) lookAgain.push_back(q);
+        if (notes.uneven && !uneven) uneven = notes.uneven;
         if (!l) return false;
+        // after a lattice refused as uneven, only one sharing two corners with it: its mend, not the
+        // same lines taken a box off (a box's lines repeat every third line)
+        if (uneven && SharedCorners(*l, *uneven) < 2) return false;
         if (!notes.filled) {
             found = Refined(src, *l);
             return true;
