@@ -218,18 +218,16 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
         if (!RectifyQuad(src, nullptr, ordered, grid)) return std::nullopt;
         AnalyseLines(grid, prior, ev);
     }
-    auto verified = [&] {
-        return LooksLikeSudoku(ev) || (LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev)) ||
-               LooksLikeSudokuAtEdges(grid, ev, cv::Size(src.Width(), src.Height()));
+    auto structured = [&] {
+        return LooksLikeSudoku(ev) || (LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev));
     };
-    if (!verified()) {
+    if (!structured() && !LooksLikeSudokuAtEdges(grid, ev, cv::Size(src.Width(), src.Height()))) {
         // faint lines, or a light step along them, hidden from the mean
         if (!WorthMeasuringBesideLines(ev)) return std::nullopt;
         AnalyseLines(grid, prior, ev, 0.35f, LineDarkness::kAgainstPaperBeside);
         // measured so, more of what lies near a line passes for one: the
         // frame must show whole, so the candidate sits on the grid
-        if (!FrameWhole(ev) || !(LooksLikeSudoku(ev) || (LooksLikeSudokuBesideStrokes(ev) && NoLinesHalfway(grid, ev))))
-            return std::nullopt;
+        if (!FrameWhole(ev) || !structured()) return std::nullopt;
     }
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
     // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines

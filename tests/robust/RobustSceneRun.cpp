@@ -122,6 +122,17 @@ RobustVerdict RunRobustScene(const SceneOptions& options, const std::string& sol
     return v;
 }
 
+SceneOptions PlainScenePage(int width, int height, double grid, uint32_t seed) {
+    SceneOptions o;
+    o.width = width;
+    o.height = height;
+    o.gridFraction = grid;
+    o.givens = "..3.2.6..9..3.5..1..18.64....81.29..7.......8..67.82....26.95..8..2.3..9..5.1.3..";
+    o.noise = 1.5;
+    o.seed = seed;
+    return o;
+}
+
 std::string DescribeScene(const SceneOptions& o) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%dx%d grid %.0f%% turn %.1f tilt %.1f/%.1f", o.width, o.height, 100 * o.gridFraction,

@@ -2,6 +2,7 @@
 // against what the scene drew: the crossings, the solution, the refusals.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,10 @@ RobustVerdict RunRobustScene(const SceneOptions& options, const std::string& sol
 // The drawn crossings in the lattice's layout: picture coordinates, row 0 the
 // page's top line (as read upright), column 0 its left.
 vision::Lattice DrawnLattice(const RenderedScene& scene);
+
+// A page of the scene tests: a puzzle whose givens read well in every face,
+// with a webcam's light noise, its grid `grid` of the frame's height.
+SceneOptions PlainScenePage(int width, int height, double grid, uint32_t seed);
 
 // A short description of a scene's options, for the sweep tables' worst cases.
 std::string DescribeScene(const SceneOptions& options);

@@ -8,14 +8,8 @@
 namespace {
 
 SceneOptions Page(int width, int height, double grid, double offsetY) {
-    SceneOptions o;
-    o.width = width;
-    o.height = height;
-    o.gridFraction = grid;
+    SceneOptions o = PlainScenePage(width, height, grid, 5);
     o.offsetY = offsetY;
-    o.givens = "..3.2.6..9..3.5..1..18.64....81.29..7.......8..67.82....26.95..8..2.3..9..5.1.3..";
-    o.noise = 1.5;
-    o.seed = 5;
     return o;
 }
 

@@ -13,16 +13,7 @@
 
 namespace {
 
-SceneOptions Page(int width, int height, double grid) {
-    SceneOptions o;
-    o.width = width;
-    o.height = height;
-    o.gridFraction = grid;
-    o.givens = "..3.2.6..9..3.5..1..18.64....81.29..7.......8..67.82....26.95..8..2.3..9..5.1.3..";
-    o.noise = 1.5;
-    o.seed = 11;
-    return o;
-}
+SceneOptions Page(int width, int height, double grid) { return PlainScenePage(width, height, grid, 11); }
 
 TEST(LatticeScenes, EveryCrossingOnTheDrawnLines) {
     struct Case {
