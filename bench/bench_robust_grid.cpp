@@ -66,6 +66,29 @@ void BM_RobustGridTracked(benchmark::State& state, int width, int height) {
     state.SetLabel(followed ? "followed" : "searched afresh");
 }
 
+// A still page printed in every cell (yesterday's solution) is searched
+// afresh each frame, in case today's puzzle has come into view beside it:
+// what holding one up costs against following a puzzle's page.
+void BM_RobustGridSolutionGridHeld(benchmark::State& state, int width, int height) {
+    cv::setNumThreads(1);
+    SceneOptions options;
+    options.width = width;
+    options.height = height;
+    options.givens = "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+    options.rotationDegrees = 5;
+    options.noise = 1.5;
+    RenderedScene scene = RenderPuzzleScene(options);
+    const vision::PictureSource src = vision::SourceOfFrame(scene.View());
+    vision::GridTracker tracker;
+    tracker.Next(src, nullptr);
+    vision::GridTracker::Result r;
+    for (auto _ : state) {
+        r = tracker.Next(src, nullptr);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(!r.lattice ? "no grid" : r.followed ? "followed" : "searched afresh");
+}
+
 // `shiftDivisor`: the second frame's page lies width / shiftDivisor pixels
 // to the right
 void RobustGridShifted(benchmark::State& state, int width, int height, int shiftDivisor) {
@@ -126,6 +149,8 @@ BENCHMARK_CAPTURE(BM_RobustGrid, 1920x1080, 1920, 1080)->Unit(benchmark::kMicros
 BENCHMARK_CAPTURE(BM_RobustGridTracked, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridTracked, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridTracked, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridSolutionGridHeld, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RobustGridSolutionGridHeld, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridMoved, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);

@@ -40,13 +40,27 @@ struct CameraRun {
     }
 };
 
+// The connected camera's frames made `bits` deep, at the size it delivers;
+// false when it does not take that depth.
+bool SetDepth(CAviCap& capture, int bits) {
+    if (!capture.format) return false;
+    const BITMAPINFOHEADER& now = capture.format->bmiHeader;
+    if (now.biBitCount == bits) return true;
+    const FormatBlock wanted = capture.MakeFormatHeader(bits, now.biWidth, now.biHeight);
+    return capture.SetVideoFormat(wanted.get()) && capture.format && capture.format->bmiHeader.biBitCount == bits;
+}
+
 }  // namespace
 
-bool RunCameraFrames(const std::string& source, int frames, const std::function<void(const FrameView&)>& onFrame,
-                     std::string& error) {
+bool RunCameraFrames(const std::string& source, int frames, int bitsPerPixel,
+                     const std::function<void(const FrameView&)>& onFrame, std::string& error) {
     error.clear();
     if (frames < 1) {
         error = "the number of frames must be at least 1";
+        return false;
+    }
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) {
+        error = "the frame depth must be 24 or 32 bits";
         return false;
     }
     if (!QCoreApplication::instance()) {
@@ -78,6 +92,11 @@ bool RunCameraFrames(const std::string& source, int frames, const std::function<
         } else if (!capture.ConnectDriver(-1)) {
             const std::string reason = CaptureDriverError(*first);
             error = reason.empty() ? "cannot connect to " + name : reason;
+        } else if (!SetDepth(capture, bitsPerPixel)) {
+            const std::string reason = CaptureDriverError(*first);
+            error = name + " does not deliver " + std::to_string(bitsPerPixel) + "-bit frames" +
+                    (reason.empty() ? "" : " (" + reason + ")");
+            capture.Disconnect();
         } else {
             capture.SetPreviewRate(100);
             capture.SetPreview(true);

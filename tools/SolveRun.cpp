@@ -31,12 +31,12 @@ FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& op
     return run;
 }
 
-bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, Engine engine,
-                           FrameRun& run, std::string& error) {
+bool RunCameraSourceFrames(const std::string& source, int frames, int bitsPerPixel, const DisplayOptions& options,
+                           Engine engine, FrameRun& run, std::string& error) {
     auto session = std::make_unique<PipelineSession>();
     run = FrameRun{};
     const bool ok = RunCameraFrames(
-        source, frames,
+        source, frames, bitsPerPixel,
         [&](const FrameView& frame) {
             RunTimed(frame, options, engine, *session, run);
             // Keep a copy of what the pipeline painted, for -o.

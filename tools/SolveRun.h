@@ -19,7 +19,8 @@ struct FrameRun {
 // own: every image starts afresh, the history carries over from frame to frame.
 FrameRun RunImageFrames(const Frame& image, int frames, const DisplayOptions& options, Engine engine);
 
-// Runs every frame the camera source delivers (up to `frames`). False with a
-// reason in `error` when the source cannot be opened or delivers nothing.
-bool RunCameraSourceFrames(const std::string& source, int frames, const DisplayOptions& options, Engine engine,
-                           FrameRun& run, std::string& error);
+// Runs every frame the camera source delivers (up to `frames`), `bitsPerPixel`
+// deep. False with a reason in `error` when the source cannot be opened,
+// refuses the depth or delivers nothing.
+bool RunCameraSourceFrames(const std::string& source, int frames, int bitsPerPixel, const DisplayOptions& options,
+                           Engine engine, FrameRun& run, std::string& error);

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
 
     if (!options.camera.empty()) {
         FrameRun run;
-        if (!RunCameraSourceFrames(options.camera, options.frames, options.display, options.engine, run, error)) {
+        if (!RunCameraSourceFrames(options.camera, options.frames, options.bitsPerPixel, options.display, options.engine, run, error)) {
             Fail("camera " + options.camera, error);
             return 2;
         }

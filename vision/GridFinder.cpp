@@ -249,7 +249,8 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
 }  // namespace
 
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced,
-                                  GridSearchTrace* trace, bool reducedAlready) {
+                                  GridSearchTrace* trace, bool reducedAlready, bool* filled) {
+    if (filled) *filled = false;
     if (src.Empty()) return std::nullopt;
     if (!reducedAlready) ReduceToGrey(src, ReductionFactor(src.Width(), src.Height(), kSearchLongSide), reduced);
     if (trace) {
@@ -375,8 +376,9 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
         if (verifyOutlines(ink, kMaxStepFree)) return found;
         if (again()) return found;
     }
-    if (filledGrid) return Refined(src, *filledGrid);
-    return std::nullopt;
+    if (!filledGrid) return std::nullopt;
+    if (filled) *filled = true;
+    return Refined(src, *filledGrid);
 }
 
 std::optional<Lattice> FindLattice(const cv::Mat& bgrTopDown) {

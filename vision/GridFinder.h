@@ -48,8 +48,10 @@ std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* 
 // to call; `trace` may be null. `reduced`: scratch already holds this very
 // picture reduced by ReductionFactor(..., kSearchLongSide), as a tracker
 // that just failed to follow a page has it; it is not reduced again.
+// `filled` (may be null) says whether the grid found is printed in every
+// cell: found only when no puzzle's grid verified.
 std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& scratch,
-                                  GridSearchTrace* trace, bool reduced = false);
+                                  GridSearchTrace* trace, bool reduced = false, bool* filled = nullptr);
 
 // The search's first threshold of a reduced picture: the ink the black-pixels
 // view shows.

@@ -66,11 +66,11 @@ bool GridTracker::Unmoved(const PictureSource& src) const {
 GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace* trace) {
     Result r;
     if (src.Empty()) {
-        last_.reset();
+        Reset();
         return r;
     }
     bool reduced = false;  // scratch_ holds this frame's reduction
-    if (last_ && Inside(*last_, src)) {
+    if (last_ && !lastFilled_ && Inside(*last_, src)) {
         if (Unmoved(src)) {
             r.lattice = last_;
             r.followed = r.still = true;
@@ -95,9 +95,14 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
             return r;
         }
     }
-    r.lattice = SearchGrid(src, scratch_, trace, reduced);
-    if (r.lattice) Remember(src, *r.lattice);
-    else last_.reset();
+    bool filled = false;
+    r.lattice = SearchGrid(src, scratch_, trace, reduced, &filled);
+    if (r.lattice) {
+        Remember(src, *r.lattice);
+        lastFilled_ = filled;
+    } else {
+        Reset();
+    }
     return r;
 }
 

@@ -2,7 +2,9 @@
 // under its crossings and cells as it was) keeps its lattice at the cost of a
 // few hundred samples; a page that moved is fitted again from the last
 // lattice (its outline rectified, its lines searched near where they were);
-// the whole picture is searched afresh only when that no longer fits.
+// the whole picture is searched afresh only when that no longer fits, and
+// every frame while the grid held is printed in every cell: yesterday's
+// solution is no puzzle, and today's may come into view beside it.
 #pragma once
 
 #include <array>
@@ -25,7 +27,10 @@ public:
 
     // `trace` (may be null) is filled when a fresh search ran.
     Result Next(const PictureSource& src, GridSearchTrace* trace);
-    void Reset() { last_.reset(); }
+    void Reset() {
+        last_.reset();
+        lastFilled_ = false;
+    }
     const std::optional<Lattice>& Last() const { return last_; }
 
 private:
@@ -34,6 +39,7 @@ private:
     bool Unmoved(const PictureSource& src) const;
 
     std::optional<Lattice> last_;
+    bool lastFilled_ = false;  // last_ is printed in every cell
     std::array<float, kSamples> samples_{};
     int width_ = 0, height_ = 0;
     ReducedGrey scratch_;
