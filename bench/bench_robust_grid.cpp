@@ -9,11 +9,13 @@
 #include <string>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "BenchFrames.h"
 #include "vision/CornerRefinement.h"
 #include "vision/GridFinder.h"
 #include "vision/GridTracker.h"
+#include "vision/PerspectiveWarp.h"
 #include "vision/PictureSource.h"
 #include "vision/RobustEngine.h"
 #include "vision/RobustSessionState.h"
@@ -161,6 +163,31 @@ BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, calendar/640x480, ScenePrint::Calendar,
 BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, calendar/1920x1080, ScenePrint::Calendar, 1920, 1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, graphpaper/640x480, ScenePrint::GraphPaper, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustGridNoPuzzle, text/1280x720, ScenePrint::Text, 1280, 720)->Unit(benchmark::kMicrosecond);
+// A candidate's rectification as the bench frame's 640 x 480 search makes
+// it: 209 x 209 pixels (cells of 19) from the reduced 320 x 240 grey, turned
+// 5 degrees; OpenCV's warp against the one-pass warp that gives its bytes.
+void BM_RectifyWarp(benchmark::State& state, bool openCv) {
+    cv::setNumThreads(1);
+    RenderedScene scene = BenchPuzzleFrame(640, 480);
+    const vision::PictureSource src = vision::SourceOfFrame(scene.View());
+    vision::ReducedGrey reduced;
+    vision::ReduceToGrey(src, 2, reduced);
+    const cv::Point2f square[4] = {{19, 19}, {190, 19}, {190, 190}, {19, 190}};
+    const cv::Point2f quad[4] = {{86, 42}, {253, 56}, {239, 223}, {72, 209}};
+    const cv::Matx33d h(cv::getPerspectiveTransform(square, quad));
+    cv::Mat out;
+    for (auto _ : state) {
+        if (openCv)
+            cv::warpPerspective(reduced.grey, out, h, cv::Size(209, 209), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                                cv::BORDER_REPLICATE);
+        else
+            vision::WarpGreyPerspective(reduced.grey, out, h, cv::Size(209, 209));
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_RectifyWarp, opencv, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RectifyWarp, onepass, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
 

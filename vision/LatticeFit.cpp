@@ -1,5 +1,6 @@
 #include "vision/LatticeFit.h"
 #include "vision/Median.h"
+#include "vision/PerspectiveWarp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,8 +176,7 @@ bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Qua
     out.reduced = fromReduced;
     if (fromReduced) {
         const cv::Matx33d levelOfPicture(1.0 / k, 0, -o / k, 0, 1.0 / k, -o / k, 0, 0, 1);
-        cv::warpPerspective(reduced->grey, out.grey, levelOfPicture * out.toPicture, size,
-                            cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+        WarpGreyPerspective(reduced->grey, out.grey, levelOfPicture * out.toPicture, size);
         return true;
     }
     if (k == 1) {
@@ -210,8 +210,7 @@ bool RectifyQuad(const PictureSource& src, const ReducedGrey* reduced, const Qua
     if (level.grey.empty()) return false;
     // level pixel (u, v) has its centre at picture (left + k u + o, top + k v + o)
     const cv::Matx33d levelOfPicture(1.0 / k, 0, -(left + o) / k, 0, 1.0 / k, -(top + o) / k, 0, 0, 1);
-    cv::warpPerspective(level.grey, out.grey, levelOfPicture * out.toPicture, size,
-                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    WarpGreyPerspective(level.grey, out.grey, levelOfPicture * out.toPicture, size);
     return true;
 }
 

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "vision/PerspectiveWarp.h"
+
+namespace {
+
+// OpenCV's own warp is the oracle: the same bytes for quads inside the
+// picture, across its edges and far beyond them, strongly foreshortened
+// ones, on pictures from one pixel up, into squares of the sizes a
+// candidate is rectified to and odd shapes (OpenCV's block partition
+// changes with the output's height and width).
+TEST(WarpGreyPerspective, GivesOpenCvsBytes) {
+    cv::setNumThreads(1);
+    std::mt19937 rng(20261222);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const cv::Size sources[] = {{320, 240}, {400, 225}, {97, 61}, {1, 1}, {1, 9}, {13, 1}, {2, 2}};
+    const cv::Size outputs[] = {{209, 209}, {132, 132}, {264, 264}, {63, 17}, {5, 3}, {300, 2}, {1, 1}, {65, 65}};
+    int compared = 0;
+    for (const cv::Size& s : sources)
+        for (const cv::Size& o : outputs)
+            for (int trial = 0; trial < 12; ++trial) {
+                cv::Mat src(s, CV_8U);
+                cv::randu(src, 0, 256);
+                // paper and lines, so neighbours are often equal too
+                for (int y = 0; y < s.height; y += 3) src.row(y).setTo(trial % 2 ? 30 : 250);
+                // the square's corners in the picture: inside, across the edge, beyond it
+                const double reach = trial < 6 ? 1.0 : trial < 10 ? 1.6 : 40.0;
+                const double cx = uniform(-0.2, 1.2) * s.width, cy = uniform(-0.2, 1.2) * s.height;
+                const double r = reach * 0.5 * std::max(s.width, s.height);
+                cv::Point2f quad[4], square[4] = {{0, 0}, {float(o.width), 0}, {float(o.width), float(o.height)},
+                                                  {0, float(o.height)}};
+                for (int k = 0; k < 4; ++k) {
+                    const double angle = uniform(0, 0.4) + (k * CV_PI) / 2 + CV_PI / 4 * (trial % 3);
+                    const double d = r * uniform(0.3, 1.0);
+                    quad[k] = cv::Point2f(float(cx + d * std::cos(angle)), float(cy + d * std::sin(angle)));
+                }
+                const cv::Matx33d h(cv::getPerspectiveTransform(square, quad));
+                cv::Mat expected, got;
+                cv::warpPerspective(src, expected, h, o, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                                    cv::BORDER_REPLICATE);
+                for (bool avx2 : {true, false}) {
+                    vision::WarpGreyPerspective(src, got, h, o, avx2);
+                    ASSERT_EQ(got.size(), expected.size());
+                    ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0)
+                        << s << " into " << o << ", trial " << trial << (avx2 ? ", AVX2" : ", SSE2");
+                }
+                ++compared;
+            }
+    EXPECT_EQ(compared, 7 * 8 * 12);
+}
+
+// A homography that sends a row through the line at infinity (w = 0 at some
+// pixel) and one that is affine with a non-unit last entry.
+TEST(WarpGreyPerspective, GivesOpenCvsBytesAtTheLineAtInfinity) {
+    cv::setNumThreads(1);
+    cv::Mat src(50, 70, CV_8U);
+    cv::randu(src, 0, 256);
+    const cv::Matx33d cases[] = {{1, 0, 0, 0, 1, 0, 0.01, 0, -0.5},
+                                 {0.7, 0.1, 5, -0.2, 0.9, 3, 0.002, -0.003, 0.1},
+                                 {0.5, 0, 2, 0, 0.5, 1, 0, 0, 2}};
+    for (const cv::Matx33d& h : cases) {
+        cv::Mat expected, got;
+        cv::warpPerspective(src, expected, h, cv::Size(120, 90), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                            cv::BORDER_REPLICATE);
+        for (bool avx2 : {true, false}) {
+            vision::WarpGreyPerspective(src, got, h, cv::Size(120, 90), avx2);
+            EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << h << (avx2 ? ", AVX2" : ", SSE2");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "vision/PerspectiveWarp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NINELIGHT_WARP_AVX2 1
+#endif
+
+namespace vision {
+
+namespace {
+
+// OpenCV's warps: 1/32 pixel steps, bilinear weights that are exact in
+// 15-bit fixed point.
+constexpr int kInterBits = 5;
+constexpr int kTabSize = 1 << kInterBits;
+
+// Every product and sum in SSE2 lanes, as OpenCV's dispatched code does, so
+// no compiler contracts one into a fused multiply-add and moves a last bit.
+inline double MulAdd3(double a, double x, double b, double y, double c) {
+    const __m128d r = _mm_add_sd(_mm_add_sd(_mm_mul_sd(_mm_set_sd(a), _mm_set_sd(x)),
+                                            _mm_mul_sd(_mm_set_sd(b), _mm_set_sd(y))),
+                                 _mm_set_sd(c));
+    return _mm_cvtsd_f64(r);
+}
+
+inline int Clip(int x, int a, int b) { return x >= a ? (x < b ? x : b - 1) : a; }
+
+struct Source {
+    const uint8_t* s0;
+    size_t step;
+    int cols, rows;
+    unsigned width1, height1;  // OpenCV's bounds of a sample with all four pixels inside
+
+    // one pixel from its fixed-point position, the edges repeated outwards
+    uint8_t Sample(int X, int Y) const {
+        // the source pixel as OpenCV's map stores it, in 16 bits
+        const int sx = std::clamp(X >> kInterBits, int(SHRT_MIN), int(SHRT_MAX));
+        const int sy = std::clamp(Y >> kInterBits, int(SHRT_MIN), int(SHRT_MAX));
+        const int a = X & (kTabSize - 1), b = Y & (kTabSize - 1);
+        int v0, v1, v2, v3;
+        if (unsigned(sx) < width1 && unsigned(sy) < height1) {
+            const uint8_t* p = s0 + size_t(sy) * step + size_t(sx);
+            v0 = p[0];
+            v1 = p[1];
+            v2 = p[step];
+            v3 = p[step + 1];
+        } else {
+            const int sx0 = Clip(sx, 0, cols), sx1 = Clip(sx + 1, 0, cols);
+            const int sy0 = Clip(sy, 0, rows), sy1 = Clip(sy + 1, 0, rows);
+            const uint8_t* r0 = s0 + size_t(sy0) * step;
+            const uint8_t* r1 = s0 + size_t(sy1) * step;
+            v0 = r0[sx0];
+            v1 = r0[sx1];
+            v2 = r1[sx0];
+            v3 = r1[sx1];
+        }
+        // OpenCV's weights are these products times 32, over 2^15
+        const int sum = v0 * (kTabSize - a) * (kTabSize - b) + v1 * a * (kTabSize - b) + v2 * (kTabSize - a) * b +
+                        v3 * a * b;
+        return uint8_t((sum + 512) >> 10);
+    }
+};
+
+// Four pixels' values from their two rows' pixel pairs (16-bit lanes of a
+// word each) and the fractions of their fixed-point positions.
+inline __m128i Blend4(__m128i top, __m128i bottom, __m128i X, __m128i Y) {
+    const __m128i zero = _mm_setzero_si128(), fraction = _mm_set1_epi32(kTabSize - 1);
+    const __m128i a = _mm_packs_epi32(_mm_and_si128(X, fraction), zero);
+    const __m128i b = _mm_packs_epi32(_mm_and_si128(Y, fraction), zero);
+    const __m128i full = _mm_set1_epi16(kTabSize);
+    const __m128i ia = _mm_sub_epi16(full, a), ib = _mm_sub_epi16(full, b);
+    const __m128i wTop = _mm_unpacklo_epi16(_mm_mullo_epi16(ia, ib), _mm_mullo_epi16(a, ib));
+    const __m128i wBottom = _mm_unpacklo_epi16(_mm_mullo_epi16(ia, b), _mm_mullo_epi16(a, b));
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, wTop), _mm_madd_epi16(bottom, wBottom));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(512)), 10);
+    return _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+}
+
+// a pixel and its right neighbour, as the two bytes of one word
+inline int Pair(const uint8_t* p) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    return w;
+}
+
+inline void Store4(uint8_t* d, __m128i bytes) {
+    const int four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(d, &four, 4);
+}
+
+// OpenCV maps in blocks of about 32 x 32 and starts each block's row sums
+// from its first column: the same blocks give the same roundings.
+int BlockWidth(cv::Size size) {
+    const int bh0 = std::min(16, size.height);
+    return std::min(1024 / bh0, size.width);
+}
+
+void WarpSse2(const Source& s, const double* M, cv::Mat& dst) {
+    const int width = dst.cols, height = dst.rows, bw0 = BlockWidth(dst.size());
+    const __m128d m0 = _mm_set1_pd(M[0]), m3 = _mm_set1_pd(M[3]), m6 = _mm_set1_pd(M[6]);
+    const __m128d tab = _mm_set1_pd(double(kTabSize)), zero = _mm_setzero_pd(), two = _mm_set1_pd(2.0);
+    const __m128d intMax = _mm_set1_pd(double(INT_MAX)), intMin = _mm_set1_pd(double(INT_MIN));
+    // four pixels at once only where each map entry fits OpenCV's 16 bits unclipped
+    const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX;
+    const __m128i lastX = _mm_set1_epi32(int(s.width1)), lastY = _mm_set1_epi32(int(s.height1));
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    alignas(16) int xs[4], ys[4];
+    for (int y = 0; y < height; ++y) {
+        uint8_t* D = dst.ptr<uint8_t>(y);
+        for (int xb = 0; xb < width; xb += bw0) {
+            const int bw = std::min(bw0, width - xb);
+            const __m128d x0 = _mm_set1_pd(MulAdd3(M[0], double(xb), M[1], double(y), M[2]));
+            const __m128d y0 = _mm_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
+            const __m128d w0 = _mm_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
+            __m128d x1 = _mm_set_pd(1.0, 0.0);
+            // the fixed-point source positions of two pixels
+            auto map = [&](__m128i& X, __m128i& Y) {
+                __m128d w = _mm_add_pd(_mm_mul_pd(m6, x1), w0);
+                w = _mm_andnot_pd(_mm_cmpeq_pd(w, zero), _mm_div_pd(tab, w));
+                const __m128d fx =
+                    _mm_max_pd(intMin, _mm_min_pd(intMax, _mm_mul_pd(_mm_add_pd(x0, _mm_mul_pd(m0, x1)), w)));
+                const __m128d fy =
+                    _mm_max_pd(intMin, _mm_min_pd(intMax, _mm_mul_pd(_mm_add_pd(y0, _mm_mul_pd(m3, x1)), w)));
+                x1 = _mm_add_pd(x1, two);
+                X = _mm_cvtpd_epi32(fx);
+                Y = _mm_cvtpd_epi32(fy);
+            };
+            for (int i = 0; i < bw; i += 4) {
+                __m128i xa, ya, xc, yc;
+                map(xa, ya);
+                map(xc, yc);
+                const __m128i X = _mm_unpacklo_epi64(xa, xc), Y = _mm_unpacklo_epi64(ya, yc);
+                const __m128i sx = _mm_srai_epi32(X, kInterBits), sy = _mm_srai_epi32(Y, kInterBits);
+                const __m128i inside =
+                    _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, minusOne), _mm_cmplt_epi32(sx, lastX)),
+                                  _mm_and_si128(_mm_cmpgt_epi32(sy, minusOne), _mm_cmplt_epi32(sy, lastY)));
+                if (vector && i + 4 <= bw && _mm_movemask_epi8(inside) == 0xffff) {
+                    alignas(16) int sxs[4], sys[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(sxs), sx);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(sys), sy);
+                    int top[4], bottom[4];
+                    for (int k = 0; k < 4; ++k) {
+                        const uint8_t* p = s.s0 + size_t(sys[k]) * s.step + size_t(sxs[k]);
+                        top[k] = int(p[0]) | int(p[1]) << 16;
+                        bottom[k] = int(p[s.step]) | int(p[s.step + 1]) << 16;
+                    }
+                    Store4(D + xb + i, Blend4(_mm_set_epi32(top[3], top[2], top[1], top[0]),
+                                              _mm_set_epi32(bottom[3], bottom[2], bottom[1], bottom[0]), X, Y));
+                    continue;
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
+                const int n = std::min(4, bw - i);
+                for (int k = 0; k < n; ++k) D[xb + i + k] = s.Sample(xs[k], ys[k]);
+            }
+        }
+    }
+}
+
+#if defined(NINELIGHT_WARP_AVX2)
+// The same four lanes at once in 256-bit doubles (a gather of the pixel
+// pairs was slower than fetching them one by one).
+__attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, cv::Mat& dst) {
+    const int width = dst.cols, height = dst.rows, bw0 = BlockWidth(dst.size());
+    const __m256d m0 = _mm256_set1_pd(M[0]), m3 = _mm256_set1_pd(M[3]), m6 = _mm256_set1_pd(M[6]);
+    const __m256d tab = _mm256_set1_pd(double(kTabSize)), zero = _mm256_setzero_pd(), four = _mm256_set1_pd(4.0);
+    const __m256d intMax = _mm256_set1_pd(double(INT_MAX)), intMin = _mm256_set1_pd(double(INT_MIN));
+    // the offsets in 32 bits
+    const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX && double(s.step) * s.rows < double(INT_MAX);
+    const __m128i lastX = _mm_set1_epi32(int(s.width1)), lastY = _mm_set1_epi32(int(s.height1));
+    const __m128i minusOne = _mm_set1_epi32(-1), step = _mm_set1_epi32(int(s.step));
+    alignas(16) int xs[4], ys[4];
+    for (int y = 0; y < height; ++y) {
+        uint8_t* D = dst.ptr<uint8_t>(y);
+        for (int xb = 0; xb < width; xb += bw0) {
+            const int bw = std::min(bw0, width - xb);
+            const __m256d x0 = _mm256_set1_pd(MulAdd3(M[0], double(xb), M[1], double(y), M[2]));
+            const __m256d y0 = _mm256_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
+            const __m256d w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
+            __m256d x1 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+            for (int i = 0; i < bw; i += 4) {
+                __m256d w = _mm256_add_pd(_mm256_mul_pd(m6, x1), w0);
+                w = _mm256_andnot_pd(_mm256_cmp_pd(w, zero, _CMP_EQ_OQ), _mm256_div_pd(tab, w));
+                const __m256d fx = _mm256_max_pd(
+                    intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, x1)), w)));
+                const __m256d fy = _mm256_max_pd(
+                    intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, x1)), w)));
+                x1 = _mm256_add_pd(x1, four);
+                const __m128i X = _mm256_cvtpd_epi32(fx), Y = _mm256_cvtpd_epi32(fy);
+                const __m128i sx = _mm_srai_epi32(X, kInterBits), sy = _mm_srai_epi32(Y, kInterBits);
+                const __m128i inside =
+                    _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, minusOne), _mm_cmplt_epi32(sx, lastX)),
+                                  _mm_and_si128(_mm_cmpgt_epi32(sy, minusOne), _mm_cmplt_epi32(sy, lastY)));
+                if (vector && i + 4 <= bw && _mm_movemask_epi8(inside) == 0xffff) {
+                    alignas(16) int offset[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_add_epi32(_mm_mullo_epi32(sy, step), sx));
+                    __m128i t = _mm_setzero_si128(), u = _mm_setzero_si128();
+                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[0]), 0);
+                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[0]), 0);
+                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[1]), 1);
+                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[1]), 1);
+                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[2]), 2);
+                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[2]), 2);
+                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[3]), 3);
+                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[3]), 3);
+                    t = _mm_unpacklo_epi8(t, _mm_setzero_si128());
+                    u = _mm_unpacklo_epi8(u, _mm_setzero_si128());
+                    Store4(D + xb + i, Blend4(t, u, X, Y));
+                    continue;
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
+                const int n = std::min(4, bw - i);
+                for (int k = 0; k < n; ++k) D[xb + i + k] = s.Sample(xs[k], ys[k]);
+            }
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void WarpGreyPerspective(const cv::Mat& src, cv::Mat& dst, const cv::Matx33d& dstToSrc, cv::Size size,
+                         bool allowAvx2) {
+    CV_Assert(src.type() == CV_8UC1);
+    dst.create(size, CV_8UC1);
+    if (size.width <= 0 || size.height <= 0) return;
+    if (src.empty()) {
+        dst.setTo(0);
+        return;
+    }
+    const Source s{src.ptr<uint8_t>(0), src.step[0], src.cols, src.rows, unsigned(std::max(src.cols - 1, 0)),
+                   unsigned(std::max(src.rows - 1, 0))};
+#if defined(NINELIGHT_WARP_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (allowAvx2 && avx2) return WarpAvx2(s, dstToSrc.val, dst);
+#endif
+    (void)allowAvx2;
+    WarpSse2(s, dstToSrc.val, dst);
+}
+
+}  // namespace vision
