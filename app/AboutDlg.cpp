@@ -23,10 +23,18 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     auto* version = new QLabel(QStringLiteral("Ninelight Version 1.0"), this);
     version->setGeometry(du.Rect(40, 10, 119, 8));
-    auto* line2 = new QLabel(QStringLiteral("Solves a printed Sudoku live."), this);
-    line2->setGeometry(du.Rect(40, 25, 119, 8));
-    auto* line3 = new QLabel(QStringLiteral("Hold the puzzle up to the camera."), this);
-    line3->setGeometry(du.Rect(40, 39, 119, 8));
+    // The digit network learnt from these photos (CC BY 4.0): their authors
+    // are credited wherever the program goes. Below the OK button the lines
+    // may run on to the box's margin.
+    auto* line2 = new QLabel(QStringLiteral("Digits learnt from newspaper photos by"), this);
+    line2->setGeometry(du.Rect(40, 25, 170, 8));
+    auto* line3 = new QLabel(QStringLiteral("B. Wicht and J. Hennebert, "
+                                            "<a href=\"https://creativecommons.org/licenses/by/4.0/\">CC BY 4.0</a>"),
+                             this);
+    line3->setObjectName(QStringLiteral("credit"));
+    line3->setTextFormat(Qt::RichText);
+    line3->setOpenExternalLinks(true);
+    line3->setGeometry(du.Rect(40, 39, 170, 8));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QString::number(res::kIdOk));

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,16 +213,27 @@ TEST_F(AppDocument, DocumentArgumentOpensOrFailsTheStart) {
 TEST_F(AppDocument, AboutBoxOpensModalAndOkCloses) {
     CCamlarkApp& a = Launch();
     QString caption;
-    QStringList texts;
+    QStringList texts, clipped;
     OnModalDialog<CAboutDlg>([&](CAboutDlg* about) {
         caption = about->windowTitle();
-        for (QLabel* label : about->findChildren<QLabel*>())
-            if (!label->text().isEmpty()) texts << label->text();
+        for (QLabel* label : about->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            QTextDocument shown;
+            shown.setHtml(label->text());
+            texts << shown.toPlainText();
+            if (label->fontMetrics().horizontalAdvance(shown.toPlainText()) > label->width() ||
+                !about->rect().contains(label->geometry()))
+                clipped << shown.toPlainText();
+        }
         about->findChild<QPushButton*>(QString::number(res::kIdOk))->click();
     });
     ASSERT_TRUE(a.Commands().Execute(res::kAppAbout));
     EXPECT_EQ(caption, "About Ninelight");
     EXPECT_TRUE(texts.contains("Ninelight Version 1.0"));
+    // the photos the digit network learnt from are credited, licence and all
+    const QString all = texts.join(' ');
+    for (const char* credit : {"B. Wicht", "J. Hennebert", "CC BY 4.0"}) EXPECT_TRUE(all.contains(credit)) << credit;
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(" | ").toStdString();
 }
 
 // The View menu's engine: robust at first, one check mark, the choice kept
