@@ -42,13 +42,14 @@ void Print(const SolveOptions& options, const SolveResult& result) {
 
 // Where -o puts the picture of `input`: the file itself for one input, or a
 // PNG named after the input inside the folder for several (or when -o names
-// an existing folder). Names already used in this run get -2, -3, ... Names
+// an existing folder, or ends in a slash). Names already used in this run get -2, -3, ... Names
 // stay the bytes the system gave: any encoding passes through unchanged.
 class OutputNames {
 public:
     OutputNames(const std::string& output, size_t inputs) : output_(output) {
         struct stat st {};
-        folder_ = inputs > 1 || (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        folder_ = inputs > 1 || (!output.empty() && output.back() == '/') ||
+                  (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     }
 
     bool Prepare(std::string& error) {

@@ -300,6 +300,11 @@ TEST_F(SolveTool, OutputWithSeveralImagesNamesAFolder) {
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(QImage(folder + "/puzzle.png").isNull());
     EXPECT_FALSE(QImage(folder + "/blank.png").isNull());
+    // a name ending in a slash is a folder, made if need be, for one image too
+    const QString one = Path("one/deeper/");
+    const ToolRun single = Solve({"-o", one, Path("puzzle.png")});
+    EXPECT_EQ(single.status, 0) << single.err.toStdString();
+    EXPECT_FALSE(QImage(one + "puzzle.png").isNull());
 }
 
 TEST_F(SolveTool, TransparentPaperReadsAsWhite) {
