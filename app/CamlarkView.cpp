@@ -110,17 +110,29 @@ void CCamlarkView::RegisterCommands(CCommandTable& commands) {
     });
 
     DisplayOptions& o = displayOptions;
+    // `robust`: the robust engine shows it too; the classic engine's other
+    // stages and its small digits have no counterpart there, so they are
+    // greyed out while it runs (and keep their check for the classic engine).
     const struct {
         unsigned id;
         int32_t* field;
-    } switches[] = {{res::kSmallFont, &o.smallFont},           {res::kShowBlackPixels, &o.showBlackPixels},
-                    {res::kShowWhitePixels, &o.showWhitePixels}, {res::kShowRotation, &o.showRotation},
-                    {res::kShowRectSearch, &o.showRectSearch},   {res::kShowRect, &o.showRect},
-                    {res::kShowLineSearch, &o.showLineSearch},   {res::kShowGridLines, &o.showGridLines}};
+        bool robust;
+    } switches[] = {{res::kSmallFont, &o.smallFont, false},
+                    {res::kShowBlackPixels, &o.showBlackPixels, true},
+                    {res::kShowWhitePixels, &o.showWhitePixels, false},
+                    {res::kShowRotation, &o.showRotation, false},
+                    {res::kShowRectSearch, &o.showRectSearch, false},
+                    {res::kShowRect, &o.showRect, true},
+                    {res::kShowLineSearch, &o.showLineSearch, false},
+                    {res::kShowGridLines, &o.showGridLines, true}};
     for (const auto& s : switches) {
         int32_t* field = s.field;
+        const bool robust = s.robust;
         commands.SetHandler(s.id, [this, field] { FlipSwitch(*field); });
-        commands.SetUpdateHandler(s.id, [field](CommandState& state) { state.SetCheck(*field); });
+        commands.SetUpdateHandler(s.id, [this, field, robust](CommandState& state) {
+            state.Enable(robust || engine == Engine::Classic);
+            state.SetCheck(*field);
+        });
     }
     const struct {
         unsigned id;

@@ -47,6 +47,7 @@ TEST_F(ViewCommands, EnabledStateAndCheckMarkInEachState) {
             drivers[0].hasFormatDialog = drivers[0].hasSourceDialog = drivers[0].hasDisplayDialog = true;
         }
         Start();
+        view->SetEngine(Engine::Classic);  // every switch has its stage
         if (states[s] == State::Paused) {
             ASSERT_TRUE(commands.Execute(res::kPause));
         }
@@ -206,6 +207,7 @@ TEST_F(ViewCommands, SolutionSwitchesKeepAtMostOneOn) {
 TEST_F(ViewCommands, DisplaySwitchesFlipTheirOwnFieldOnly) {
     Install(0);
     Start();
+    view->SetEngine(Engine::Classic);
     DisplayOptions& o = view->displayOptions;
     const struct {
         unsigned id;
@@ -224,6 +226,28 @@ TEST_F(ViewCommands, DisplaySwitchesFlipTheirOwnFieldOnly) {
         *s.field = s.start;
         EXPECT_EQ(std::memcmp(&before, &o, sizeof o), 0) << s.id;
     }
+}
+
+// The robust engine shows its threshold, its quadrilateral, its lattice and
+// the three solution views; the classic engine's other stages and its small
+// digits mean nothing to it: greyed out, their check kept for the classic one.
+TEST_F(ViewCommands, SwitchesWithoutARobustStageAreGreyedOutUnderTheRobustEngine) {
+    Install(1);
+    Start();
+    ASSERT_EQ(view->engine, Engine::Robust);
+    view->displayOptions.showRotation = 1;
+    const unsigned shown[] = {res::kShowBlackPixels, res::kShowRect,          res::kShowGridLines,
+                              res::kShowOcr,         res::kShowRecentSolution, res::kShowFinalSolution};
+    const unsigned classicOnly[] = {res::kSmallFont, res::kShowWhitePixels, res::kShowRotation,
+                                    res::kShowRectSearch, res::kShowLineSearch};
+    for (unsigned id : shown) EXPECT_TRUE(commands.Query(id).enabled) << id;
+    for (unsigned id : classicOnly) EXPECT_FALSE(commands.Query(id).enabled) << id;
+    EXPECT_TRUE(commands.Query(res::kShowRotation).checked);
+    EXPECT_FALSE(commands.Execute(res::kShowRotation));
+    EXPECT_EQ(view->displayOptions.showRotation, 1);
+    ASSERT_TRUE(commands.Execute(res::kEngineClassic));
+    for (unsigned id : classicOnly) EXPECT_TRUE(commands.Query(id).enabled) << id;
+    EXPECT_TRUE(commands.Query(res::kShowRotation).checked);
 }
 
 TEST_F(ViewCommands, DriverDialogsRunAndRelayOut) {

@@ -129,7 +129,7 @@ TEST_F(ViewStartup, WithoutDriverPaintsNotReadyAndDisablesCaptureCommands) {
                         res::kEnhancedControl, res::kDriverInfo, res::kDisableProcessing, res::kZoomOut,
                         res::kAutosize})
         EXPECT_FALSE(commands.Query(id).enabled) << id;
-    for (unsigned id : {res::kZoomIn, res::kSmallFont, res::kShowBlackPixels, res::kShowFinalSolution})
+    for (unsigned id : {res::kZoomIn, res::kShowGridLines, res::kShowBlackPixels, res::kShowFinalSolution})
         EXPECT_TRUE(commands.Query(id).enabled) << id;
 }
 
