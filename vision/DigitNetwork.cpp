@@ -2,45 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <vector>
 
 namespace vision {
 namespace {
 
 constexpr float kTurnFloor = 1e-4f;  // one odd cell must not veto a turn outright
-
-// Patches to compare the direct form with the dnn module on: blank, a bar,
-// a ring and seeded noise at the sampler's scale (paper near 0, ink up to a
-// few units).
-std::vector<float> ProbePatches(int& count) {
-    constexpr int kNoise = 12;
-    count = 3 + kNoise;
-    std::vector<float> p(size_t(count) * kCellPixels, 0.0f);
-    for (int i = 0; i < kCellSize; ++i)
-        for (int j = 0; j < kCellSize; ++j) {
-            const int at = i * kCellSize + j;
-            p[kCellPixels + at] = (j >= 9 && j <= 11 && i >= 3 && i <= 16) ? 3.0f : -0.4f;
-            const float r = std::hypot(i - 9.5f, j - 9.5f);
-            p[2 * kCellPixels + at] = (r > 4.0f && r < 6.5f) ? 2.5f : -0.5f;
-        }
-    uint32_t state = 12345u;
-    for (size_t k = 3 * size_t(kCellPixels); k < p.size(); ++k) {
-        state = state * 1664525u + 1013904223u;
-        p[k] = float(state >> 8) / float(1 << 24) * 6.0f - 2.0f;
-    }
-    return p;
-}
-
-// The direct form's scores close to the dnn module's: the same sums in
-// another order (about 1e-6 here).
-bool Agree(const std::vector<float>& direct, const std::vector<float>& dnn) {
-    for (size_t k = 0; k < dnn.size(); ++k)
-        if (!(std::fabs(direct[k] - dnn[k]) <= 1e-3f * std::max(1.0f, std::fabs(dnn[k])))) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -74,17 +42,6 @@ std::unique_ptr<DigitNetwork> DigitNetwork::Load(const std::string& path, std::s
                         std::to_string(kNetworkClasses));
         for (size_t k = 0; k < out.total(); ++k)
             if (!std::isfinite(out.ptr<float>()[k])) return fail("its outputs are not numbers");
-        d->chain_ = ChainNetwork::FromNet(d->net_, kCellSize, kCellSize);
-        if (d->chain_ && d->chain_->Outputs() == kNetworkClasses) {
-            int count = 0;
-            const std::vector<float> probes = ProbePatches(count);
-            std::vector<float> direct(size_t(count) * kNetworkClasses), dnn(direct.size());
-            d->Scores(probes.data(), count, Inference::Direct, direct.data());
-            d->Scores(probes.data(), count, Inference::DnnModule, dnn.data());
-            if (!Agree(direct, dnn)) d->chain_.reset();
-        } else {
-            d->chain_.reset();
-        }
     } catch (const cv::Exception& e) {
         return fail(e.err.empty() ? std::string("unreadable") : e.err);
     } catch (const std::exception& e) {
@@ -93,31 +50,15 @@ std::unique_ptr<DigitNetwork> DigitNetwork::Load(const std::string& path, std::s
     return d;
 }
 
-bool DigitNetwork::UseInference(Inference inference) {
-    if (inference == Inference::Direct && !chain_) return false;
-    direct_ = inference == Inference::Direct;
-    return true;
-}
-
-void DigitNetwork::Scores(const float* patches, int n, Inference inference, float* scores) {
-    if (inference == Inference::Direct && chain_) {
-        chain_->Forward(patches, n, scores);
-        return;
-    }
+void DigitNetwork::Classify(const float* patches, int n, float* probabilities) {
+    if (n <= 0) return;
     const int dims[4] = {n, 1, kCellSize, kCellSize};
     // the net only reads its input
     net_.setInput(cv::Mat(4, dims, CV_32F, const_cast<float*>(patches)));
     const cv::Mat out = net_.forward();
-    std::copy_n(out.ptr<float>(), size_t(n) * kNetworkClasses, scores);
-}
-
-void DigitNetwork::Classify(const float* patches, int n, float* probabilities) {
-    if (n <= 0) return;
-    scores_.resize(size_t(n) * kNetworkClasses);
-    Scores(patches, n, CurrentInference(), scores_.data());
     // the network ends in its scores (logits); their softmax here costs a
     // fraction of what the dnn module's own layer does at this shape
-    const float* logits = scores_.data();
+    const float* logits = out.ptr<float>();
     for (int i = 0; i < n; ++i) {
         const float* z = logits + size_t(i) * kNetworkClasses;
         float* p = probabilities + size_t(i) * kNetworkClasses;

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@
 
 #include "frame/Frame.h"
 #include "vision/CellProbabilities.h"
-#include "vision/ChainNetwork.h"
 #include "vision/CellSampler.h"
 #include "vision/Lattice.h"
 
@@ -68,14 +66,6 @@ public:
     // (the softmax of the network's scores), in one batch. n = 0 does nothing.
     void Classify(const float* patches, int n, float* probabilities);
 
-    // Who runs the network: its layers written out (ChainNetwork.h), taken
-    // when the model is such a chain and agrees with the dnn module on probe
-    // patches at load; otherwise, or when asked, the dnn module.
-    enum class Inference { Direct, DnnModule };
-    Inference CurrentInference() const { return chain_ && direct_ ? Inference::Direct : Inference::DnnModule; }
-    // false (and no change) when the direct form is not available
-    bool UseInference(Inference inference);
-
     // Cuts and reads the 81 cells of `lattice` (in the order it is given, e.g.
     // the picture's) at all four turns; blank cells skip the network.
     TurnReading Read(const FrameView& frame, const Lattice& lattice);
@@ -88,14 +78,9 @@ public:
 private:
     DigitNetwork() = default;
 
-    // the network's scores for n patches
-    void Scores(const float* patches, int n, Inference inference, float* scores);
-
     cv::dnn::Net net_;
-    std::optional<ChainNetwork> chain_;
-    bool direct_ = true;
     CellInputs inputs_;
-    std::vector<float> batch_, probabilities_, scores_;
+    std::vector<float> batch_, probabilities_;
 };
 
 }  // namespace vision

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -104,51 +103,6 @@ RenderedPage LoadRendered() {
     for (size_t k = 0; k < lines.size(); ++k)
         if (k % 10 < 9) page.labels.push_back(int(visiontest::Numbers(lines[k].substr(0, 1))[0]));
     return page;
-}
-
-// The network's layers written out give the dnn module's probabilities, to
-// rounding, and the same digit, on real cells, rendered cells of every kind
-// and noise; batches of any size, cell by cell alike.
-TEST(DigitNetwork, DirectInferenceAgreesWithTheDnnModule) {
-    DigitNetwork& net = Network();
-    ASSERT_EQ(net.CurrentInference(), DigitNetwork::Inference::Direct) << "the committed model is a plain chain";
-    std::vector<float> patches;
-    for (const std::string& line : visiontest::DataLines(visiontest::FixturePath("real-cells.txt"))) {
-        const std::string file = line.substr(0, line.find(' '));
-        const auto v = visiontest::Numbers(line.substr(file.size()));
-        Frame frame = visiontest::FrameOfGrey(visiontest::ReadPgm(visiontest::FixturePath(file)));
-        vision::CellQuad quad;
-        for (int k = 0; k < 4; ++k) quad[k] = cv::Point2f(float(v[1 + 2 * k]), float(v[2 + 2 * k]));
-        std::vector<float> in(kCellPixels);
-        vision::SampleCell(frame.View(), quad, in.data());
-        patches.insert(patches.end(), in.begin(), in.end());
-    }
-    static vision::CellInputs rendered;
-    RenderedPage page = LoadRendered();
-    vision::SampleCells(page.frame.View(), page.lattice, rendered);
-    patches.insert(patches.end(), rendered.values.begin(), rendered.values.begin() + 20 * kCellPixels);
-    uint32_t state = 7u;
-    for (int k = 0; k < 40 * kCellPixels; ++k) {
-        state = state * 1664525u + 1013904223u;
-        // noise at several scales, some cells nearly blank
-        const float scale = float(1 + (k / kCellPixels) % 4);
-        patches.push_back((float(state >> 8) / float(1 << 24) - 0.3f) * scale);
-    }
-    const int n = int(patches.size() / kCellPixels);
-    std::vector<float> direct(size_t(n) * kNetworkClasses), dnn(direct.size()), single(kNetworkClasses);
-    net.Classify(patches.data(), n, direct.data());
-    ASSERT_TRUE(net.UseInference(DigitNetwork::Inference::DnnModule));
-    net.Classify(patches.data(), n, dnn.data());
-    ASSERT_TRUE(net.UseInference(DigitNetwork::Inference::Direct));
-    for (int i = 0; i < n; ++i) {
-        const float* a = direct.data() + size_t(i) * kNetworkClasses;
-        const float* b = dnn.data() + size_t(i) * kNetworkClasses;
-        EXPECT_EQ(std::max_element(a, a + kNetworkClasses) - a, std::max_element(b, b + kNetworkClasses) - b)
-            << "patch " << i;
-        for (int k = 0; k < kNetworkClasses; ++k) EXPECT_NEAR(a[k], b[k], 1e-5f) << "patch " << i << " class " << k;
-        net.Classify(patches.data() + size_t(i) * kCellPixels, 1, single.data());
-        EXPECT_TRUE(std::equal(single.begin(), single.end(), a)) << "patch " << i << " alone";
-    }
 }
 
 // Every turn but `turn` scores so far below it that the guard does not read
