@@ -10,6 +10,7 @@
 #include "vision/CornerRefinement.h"
 #include "vision/GridFromBoxes.h"
 #include "vision/GridVerification.h"
+#include "vision/MeanThreshold.h"
 
 namespace vision {
 
@@ -84,8 +85,7 @@ constexpr int kMaxStepFree = 2;
 int BlockOf(const Threshold& t, int shortSide) { return std::max(3, int(t.blockFraction * shortSide) | 1); }
 
 void ThresholdInk(const cv::Mat& grey, const Threshold& t, int shortSide, cv::Mat& ink) {
-    cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, BlockOf(t, shortSide),
-                          t.offset);
+    MeanThresholdInk(grey, BlockOf(t, shortSide), int(std::floor(t.offset)), ink);
 }
 
 // The threshold of `grey` as if the page went on beyond the picture's edges
@@ -95,8 +95,7 @@ void EdgeMirroredThreshold(const cv::Mat& grey, const Threshold& t, int shortSid
     const int pad = std::min({block / 2 + 1, grey.rows - 1, grey.cols - 1});
     cv::Mat padded, paddedInk;
     cv::copyMakeBorder(grey, padded, pad, pad, pad, pad, cv::BORDER_REFLECT_101);
-    cv::adaptiveThreshold(padded, paddedInk, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
-                          t.offset);
+    MeanThresholdInk(padded, block, int(std::floor(t.offset)), paddedInk);
     paddedInk(cv::Rect(pad, pad, grey.cols, grey.rows)).copyTo(ink);
 }
 

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "vision/MeanThreshold.h"
+
+namespace {
+
+// OpenCV's adaptive threshold is the oracle: the same bytes for the block
+// sizes the search takes at every picture size (both of OpenCV's ways of
+// rounding a mean: windows of up to 256 pixels and larger ones), blocks
+// larger than the picture, pictures one pixel wide or high, a region of a
+// larger picture, and offsets from negative to large.
+TEST(MeanThresholdInk, GivesOpenCvsBytes) {
+    cv::setNumThreads(1);
+    std::mt19937 rng(20261222);
+    const cv::Size sizes[] = {{320, 240}, {400, 225}, {384, 216}, {97, 61}, {1, 1}, {1, 40}, {33, 1}, {5, 7}};
+    const int blocks[] = {3, 5, 15, 17, 27, 29, 55, 101, 121, 151};
+    const int offsets[] = {8, 4, 14, 0, -3, 60};
+    for (const cv::Size& s : sizes)
+        for (int block : blocks)
+            for (int offset : offsets)
+                for (bool region : {false, true}) {
+                    cv::Mat whole(s.height + 6, s.width + 6, CV_8U);
+                    cv::randu(whole, 0, 256);
+                    // paper with print, where means and pixels lie close together
+                    cv::Mat smooth;
+                    cv::GaussianBlur(whole, smooth, cv::Size(5, 5), 2);
+                    smooth.copyTo(whole, whole > 64);
+                    const cv::Mat grey = region ? whole(cv::Rect(3, 3, s.width, s.height)) : whole(cv::Rect(0, 0, s.width, s.height)).clone();
+                    cv::Mat expected, got;
+                    cv::adaptiveThreshold(grey, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
+                                          offset);
+                    vision::MeanThresholdInk(grey, block, offset, got);
+                    ASSERT_EQ(got.size(), expected.size());
+                    ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0)
+                        << s << ", block " << block << ", offset " << offset << (region ? ", region" : "");
+                }
+}
+
+}  // namespace
