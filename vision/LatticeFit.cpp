@@ -1,4 +1,5 @@
 #include "vision/LatticeFit.h"
+#include "vision/MeanDarkness.h"
 #include "vision/Median.h"
 #include "vision/PerspectiveWarp.h"
 
@@ -245,10 +246,9 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
     // piece add nothing to its profile
     cv::Mat mean, dark[2], vertical;
     if (darkness == LineDarkness::kAgainstMean) {
-        cv::blur(grid.grey, mean, cv::Size(1, 2 * c + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(mean, grid.grey, dark[0]);
-        cv::blur(grid.grey, mean, cv::Size(2 * c + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(mean, grid.grey, vertical);
+        DarknessBelowColumnMean(grid.grey, c, dark[0]);
+        cv::transpose(grid.grey, vertical);
+        DarknessBelowColumnMean(vertical, c, dark[1]);
     } else {
         // wider than a box line blurred, narrower than a shadow's band
         const int k = std::max(5, int(std::lround(0.35f * float(c))) | 1);
@@ -258,8 +258,8 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
         cv::morphologyEx(grid.grey, mean, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {k, 1}),
                          cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
         cv::subtract(mean, grid.grey, vertical);
+        cv::transpose(vertical, dark[1]);
     }
-    cv::transpose(vertical, dark[1]);
 
     // expected positions: the regular grid, or the prior seen through this rectification
     float rx[100], ry[100];

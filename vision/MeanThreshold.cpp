@@ -1,4 +1,5 @@
 #include "vision/MeanThreshold.h"
+#include "vision/BoxMeanRounding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,26 +13,11 @@ namespace vision {
 namespace {
 
 // OpenCV's box filter rounds a window's mean two ways: windows of up to 256
-// pixels are summed in 16 bits and divided by a multiply and a shift of 23;
-// larger ones in 32 bits and scaled in floating point, which for an odd
-// pixel count is the exact rounding (no sum lies halfway between two means)
-// as long as the count stays far below 2^24 / 255 / 2.
-constexpr int kShift = 23;
+// pixels are summed in 16 bits and divided by a multiply and a shift
+// (ShortBoxMean); larger ones in 32 bits and scaled in floating point, which
+// for an odd pixel count is the exact rounding (no sum lies halfway between
+// two means) as long as the count stays far below 2^24 / 255 / 2.
 constexpr int kLargestExactBlock = 121;
-
-struct ShortDivision {
-    uint64_t delta = 0, scale = 1;
-    explicit ShortDivision(int d) {
-        const double scalef = double(1 << kShift) / d;
-        scale = uint64_t(scalef);
-        delta = uint64_t(d / 2);
-        if (scalef - double(scale) < 0.5)
-            ++delta;
-        else
-            ++scale;
-    }
-    int Mean(uint32_t sum) const { return int(((uint64_t(sum) + delta) * scale) >> kShift); }
-};
 
 }  // namespace
 
@@ -46,7 +32,7 @@ void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) 
     if (w == 0 || h == 0) return;
     const int count = block * block;
     const bool shortSums = count <= 256;
-    const ShortDivision division(count);
+    const ShortBoxMean division(count);
     auto row = [&](int y) { return grey.ptr<uint8_t>(std::clamp(y, 0, h - 1)); };
 
     // each column's sum over the block's rows, then along the row the sums
@@ -77,7 +63,7 @@ void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) 
         uint8_t* d = ink.ptr<uint8_t>(y);
         if (shortSums) {
             for (int x = 0; x < w; ++x) {
-                const int mean = division.Mean(uint32_t(p[x + block] - p[x]));
+                const int mean = int(division.Mean(uint32_t(p[x + block] - p[x])));
                 d[x] = mean - int(g[x]) >= offset ? 255 : 0;
             }
         } else {

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "vision/MeanDarkness.h"
+
+namespace {
+
+// OpenCV's blur and saturating subtraction are the oracle, down the columns
+// and (on the transposed picture) along the rows: the same bytes for the
+// radii a rectified grid's cells take (12 to 24 pixels), windows longer
+// than the picture, one-pixel pictures, a region of a larger picture, and
+// a window longer than OpenCV's 16-bit sums. (OpenCV's blur of a region
+// reads the larger picture beyond the region's edges.)
+TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
+    cv::setNumThreads(1);
+    const cv::Size sizes[] = {{209, 209}, {132, 132}, {264, 264}, {50, 7}, {1, 1}, {1, 30}, {30, 1}};
+    const int radii[] = {0, 1, 6, 12, 19, 24, 40, 130};
+    for (const cv::Size& s : sizes)
+        for (int radius : radii)
+            for (bool region : {false, true}) {
+                cv::Mat whole(s.height + 4, s.width + 4, CV_8U);
+                cv::randu(whole, 0, 256);
+                cv::Mat smooth;
+                cv::GaussianBlur(whole, smooth, cv::Size(5, 5), 2);
+                smooth.copyTo(whole, whole > 40);
+                const cv::Mat grey =
+                    region ? whole(cv::Rect(2, 2, s.width, s.height)) : whole(cv::Rect(0, 0, s.width, s.height)).clone();
+                cv::Mat mean, expected, got;
+                cv::blur(grey, mean, cv::Size(1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+                cv::subtract(mean, grey, expected);
+                vision::DarknessBelowColumnMean(grey, radius, got);
+                ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << s << ", radius " << radius << (region ? ", region" : "");
+
+                if (region) continue;  // the transposed picture is a whole one
+                cv::Mat across, expectedT, greyT, gotT;
+                cv::blur(grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+                cv::subtract(mean, grey, across);
+                cv::transpose(across, expectedT);
+                cv::transpose(grey, greyT);
+                vision::DarknessBelowColumnMean(greyT, radius, gotT);
+                ASSERT_EQ(cv::norm(gotT, expectedT, cv::NORM_INF), 0) << s << ", radius " << radius << ", along rows";
+            }
+}
+
+}  // namespace

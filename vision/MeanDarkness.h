@@ -1,0 +1,19 @@
+// How much darker each pixel is than the mean of its column around it (the
+// 2 * radius + 1 rows centred on it, the edge rows repeated outwards), 0
+// where it is lighter: the profile across a grid's horizontal lines, to
+// which the lines crossing them add nothing. The same bytes as
+//   cv::blur(grey, mean, cv::Size(1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+//   cv::subtract(mean, grey, dark);
+// in one pass (a region of a larger picture and windows over 256 rows are
+// left to OpenCV); the transposed picture gives the vertical lines' (as
+// cv::blur along the rows, subtracted and transposed, does).
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace vision {
+
+// `grey` CV_8UC1; `dark` becomes CV_8UC1 of its size (not `grey` itself).
+void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark);
+
+}  // namespace vision
