@@ -70,7 +70,22 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         return r;
     }
     bool reduced = false;  // scratch_ holds this frame's reduction
-    if (last_ && !lastFilled_ && Inside(*last_, src)) {
+    // A grid printed in every cell is no puzzle, and today's may have come
+    // into view beside it: the whole picture is searched first, and the full
+    // grid followed only when no puzzle shows.
+    bool searched = false, filled = false;
+    std::optional<Lattice> fresh;
+    if (last_ && lastFilled_) {
+        fresh = SearchGrid(src, scratch_, trace, false, &filled);
+        searched = reduced = true;
+        if (fresh && !filled) {
+            Remember(src, *fresh);
+            lastFilled_ = false;
+            r.lattice = fresh;
+            return r;
+        }
+    }
+    if (last_ && Inside(*last_, src)) {
         if (Unmoved(src)) {
             r.lattice = last_;
             r.followed = r.still = true;
@@ -82,8 +97,8 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         // enough: a large page is fitted straight from the picture around it
         const int factor = ReductionFactor(src.Width(), src.Height(), kSearchLongSide);
         const bool reduce = ReducedLevelServes(CellSide(l), factor);
-        if (reduce) ReduceToGrey(src, factor, scratch_);
-        reduced = reduce;
+        if (reduce && !reduced) ReduceToGrey(src, factor, scratch_);
+        reduced = reduced || reduce;
         std::optional<Lattice> next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l);
         // the lines are searched a third of a cell around where they were: a
         // page that moved further is found better by a fresh search
@@ -95,8 +110,8 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
             return r;
         }
     }
-    bool filled = false;
-    r.lattice = SearchGrid(src, scratch_, trace, reduced, &filled);
+    if (!searched) fresh = SearchGrid(src, scratch_, trace, reduced, &filled);
+    r.lattice = fresh;
     if (r.lattice) {
         Remember(src, *r.lattice);
         lastFilled_ = filled;

@@ -3,8 +3,9 @@
 // few hundred samples; a page that moved is fitted again from the last
 // lattice (its outline rectified, its lines searched near where they were);
 // the whole picture is searched afresh only when that no longer fits, and
-// every frame while the grid held is printed in every cell: yesterday's
-// solution is no puzzle, and today's may come into view beside it.
+// every frame while the grid held is printed in every cell (yesterday's
+// solution is no puzzle, and today's may come into view beside it): a
+// puzzle found so is taken, else the full grid followed as any page.
 #pragma once
 
 #include <array>

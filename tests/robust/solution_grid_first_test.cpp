@@ -50,7 +50,9 @@ TEST(RobustSolutionGridFirst, ThePuzzleBesideItIsFoundWithinAFewFrames) {
         int i = 0;
         for (; i < 3; ++i) {
             const vision::RobustOutcome out = frame(i, ScenePrint::Blank);
-            if (i == 0) ASSERT_TRUE(out.gridFound);
+            if (i == 0) {
+                ASSERT_TRUE(out.gridFound);
+            }
             EXPECT_FALSE(out.solved) << "frame " << i;
         }
         // then the puzzle is printed beside it
@@ -64,6 +66,37 @@ TEST(RobustSolutionGridFirst, ThePuzzleBesideItIsFoundWithinAFewFrames) {
         EXPECT_LE(solvedAt, 5) << "found " << solvedAt - 2 << " frames after it showed";
         EXPECT_EQ(solution, today.solution);
     }
+}
+
+// Held up alone, yesterday's solution is searched past every frame and still
+// followed: found in every frame (a fresh search alone misses it now and
+// then), never claimed.
+TEST(RobustSolutionGridFirst, AFullGridAloneStaysFoundAndUnclaimed) {
+    const auto puzzles = LoadSolvedPuzzles({"easy"});
+    ASSERT_GE(puzzles.size(), 2u);
+    // the full grid where the last test has it, the puzzle's place blank
+    SceneOptions o;
+    o.width = 960;
+    o.height = 540;
+    o.gridFraction = 0.5;
+    o.offsetX = -0.15;
+    o.rotationDegrees = 3;
+    o.noise = 1.5;
+    o.print = ScenePrint::Blank;
+    o.neighbourPuzzles = 1;
+    o.neighbourScale = 0.85;
+    o.neighbourGivens = puzzles[1].solution;
+    vision::RobustSession session;
+    int found = 0;
+    for (int i = 0; i < 30; ++i) {
+        SceneOptions f = o;
+        f.seed = uint32_t(1 + i);
+        Frame picture = RenderPuzzleScene(f);
+        const vision::RobustOutcome out = vision::RunRobustFrame(picture.View(), vision::RobustDisplay{}, session);
+        found += out.gridFound;
+        EXPECT_FALSE(out.solved) << "frame " << i;
+    }
+    EXPECT_EQ(found, 30);
 }
 
 }  // namespace
