@@ -1,6 +1,7 @@
 #include "vision/LatticeFit.h"
 #include "vision/MeanDarkness.h"
 #include "vision/Median.h"
+#include "vision/RoundToInt.h"
 #include "vision/PerspectiveWarp.h"
 
 #include <algorithm>
@@ -36,10 +37,10 @@ struct Peak {
 Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, int cell, float radius) {
     Peak peak;
     const int n = dark.rows;
-    const int from = int(std::lround(std::clamp(fromAt, -1.0f, float(dark.cols))));
-    const int to = int(std::lround(std::clamp(toAt, float(from), float(dark.cols + 1))));
-    const int inset = std::max(1, int(std::lround(0.06f * float(cell))));
-    const int reachIn = std::max(inset + 2, int(std::lround(0.25f * float(cell))));
+    const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(dark.cols))));
+    const int to = int(RoundToInt(std::clamp(toAt, float(from), float(dark.cols + 1))));
+    const int inset = std::max(1, int(RoundToInt(0.06f * float(cell))));
+    const int reachIn = std::max(inset + 2, int(RoundToInt(0.25f * float(cell))));
     const int a0 = std::clamp(from + inset, 0, dark.cols), a1 = std::clamp(from + reachIn, a0, dark.cols);
     const int b1 = std::clamp(to - inset, 0, dark.cols), b0 = std::clamp(to - reachIn, 0, b1);
     if (a1 <= a0 || b1 <= b0 || n < 3) return peak;
@@ -78,8 +79,8 @@ Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, 
 
     // shoulders: the paper a quarter to nearly half a cell either side
     auto mean = [&](float from, float to) {
-        const int y0 = std::max(lo, int(std::lround(from)));
-        const int y1 = std::min(hi, int(std::lround(to)));
+        const int y0 = std::max(lo, int(RoundToInt(from)));
+        const int y1 = std::min(hi, int(RoundToInt(to)));
         if (y1 < y0) return 0.0f;
         float s = 0;
         for (int y = y0; y <= y1; ++y) s += p[y - lo];
@@ -89,7 +90,7 @@ Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, 
     const float base = std::max(mean(float(best) - far, float(best) - near),
                                 mean(float(best) + near, float(best) + far));
     peak.line = b - base >= kContrast * b && b > 0;
-    const int half = std::max(1, int(std::lround(0.2f * float(cell))));
+    const int half = std::max(1, int(RoundToInt(0.2f * float(cell))));
     for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
         peak.mass += std::max(0.0f, p[y - lo] - base);
     return peak;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -42,10 +41,10 @@ void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) 
         const uint8_t* g = row(dy);
         for (int x = 0; x < w; ++x) column[size_t(x)] += g[x];
     }
-    // the least window sum that makes a pixel of each grey ink: round(sum /
-    // count) >= grey + offset, with no sum halfway (count is odd)
-    int32_t least[256];
-    for (int g = 0; g < 256; ++g) least[g] = int32_t(std::clamp<int64_t>(((2 * int64_t(g + offset) - 1) * count) / 2 + 1, 0, std::numeric_limits<int32_t>::max()));
+    // ink where round(sum / count) >= grey + offset, that is (no sum lies
+    // halfway: count is odd) 2 sum > (2 (grey + offset) - 1) count; beyond
+    // these offsets every pixel is ink or none is, as with them
+    const int32_t twoCount = 2 * count, base = (2 * std::clamp(offset, -256, 256) - 1) * count;
     int32_t* p = prefix.data();
     int32_t* c = column.data();
     for (int y = 0; y < h; ++y) {
@@ -67,7 +66,7 @@ void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) 
                 d[x] = mean - int(g[x]) >= offset ? 255 : 0;
             }
         } else {
-            for (int x = 0; x < w; ++x) d[x] = p[x + block] - p[x] >= least[g[x]] ? 255 : 0;
+            for (int x = 0; x < w; ++x) d[x] = 2 * (p[x + block] - p[x]) > int32_t(g[x]) * twoCount + base ? 255 : 0;
         }
     }
 }
