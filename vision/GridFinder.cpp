@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/BorderMend.h"
 #include "vision/CornerRefinement.h"
 #include "vision/GridFromBoxes.h"
 #include "vision/GridVerification.h"
@@ -229,8 +230,15 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
         if (!FrameWhole(ev) || !structured()) return std::nullopt;
     }
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
-    // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines
     if (!prior && !CellsEvenAlongLines(l)) {
+        // a border fitted onto the dark inside the first cells: searched again where the
+        // inner lines' spacing puts it
+        if (const std::optional<Lattice> mend = BorderMendPrior(l)) {
+            const Quad outline = {mend->points[0], mend->points[9], mend->points[99], mend->points[90]};
+            std::optional<Lattice> mended = Fit(src, nullptr, outline, &*mend, false, notes);
+            if (mended && CellsEvenAlongLines(*mended)) return mended;
+        }
+        // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines
         if (notes) notes->uneven = l;
         return std::nullopt;
     }

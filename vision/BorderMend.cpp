@@ -1,0 +1,83 @@
+#include "vision/BorderMend.h"
+#include "vision/Median.h"
+
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace vision {
+
+namespace {
+
+constexpr float kNarrowCell = 0.7f;
+
+}  // namespace
+
+std::optional<Lattice> BorderMendPrior(const Lattice& l) {
+    const cv::Point2f corner[4] = {l.points[0], l.points[9], l.points[99], l.points[90]};
+    for (const cv::Point2f& p : corner)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    const cv::Point2f square[4] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}};
+    const cv::Mat h = cv::getPerspectiveTransform(corner, square);
+    if (!cv::checkRange(h)) return std::nullopt;
+    std::vector<cv::Point2f> pic(l.points.begin(), l.points.end()), flat;
+    cv::perspectiveTransform(pic, flat, h);
+    // squeezed[o][0]: the first row (o = 0) or column (o = 1) of cells, [1] the last
+    bool squeezed[2][2] = {};
+    for (int o = 0; o < 2; ++o)
+        for (int k = 0; k < 10; ++k) {
+            float sides[9];
+            for (int i = 0; i < 9; ++i) {
+                const size_t a = o == 0 ? size_t(10 * i + k) : size_t(10 * k + i);
+                const size_t b = o == 0 ? a + 10 : a + 1;
+                sides[i] = o == 0 ? flat[b].y - flat[a].y : flat[b].x - flat[a].x;
+                if (!std::isfinite(sides[i])) return std::nullopt;
+            }
+            const float median = Median(std::vector<float>(std::begin(sides), std::end(sides)));
+            if (!(median > 0)) return std::nullopt;
+            for (int i = 0; i < 9; ++i) {
+                if (sides[i] >= kNarrowCell * median) continue;
+                if (i != 0 && i != 8) return std::nullopt;
+                squeezed[o][i / 8] = true;
+            }
+        }
+    if (!squeezed[0][0] && !squeezed[0][1] && !squeezed[1][0] && !squeezed[1][1]) return std::nullopt;
+    // extrapolated where perspective is undone: the plane through the crossings off the squeezed lines
+    auto onSqueezed = [&](int r, int c) {
+        return (squeezed[0][0] && r == 0) || (squeezed[0][1] && r == 9) || (squeezed[1][0] && c == 0) ||
+               (squeezed[1][1] && c == 9);
+    };
+    std::vector<cv::Point2f> kept, ideal;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c)
+            if (!onSqueezed(r, c)) {
+                kept.push_back(l.points[size_t(10 * r + c)]);
+                ideal.emplace_back(float(c), float(r));
+            }
+    const cv::Mat plane = cv::findHomography(kept, ideal, 0);
+    if (plane.empty() || !cv::checkRange(plane)) return std::nullopt;
+    cv::perspectiveTransform(pic, flat, plane);
+    auto at = [&](int r, int c) -> cv::Point2f& { return flat[size_t(10 * r + c)]; };
+    for (int o = 0; o < 2; ++o)
+        for (int side = 0; side < 2; ++side) {
+            if (!squeezed[o][side]) continue;
+            const int border = side == 0 ? 0 : 9, in1 = side == 0 ? 1 : 8, in2 = side == 0 ? 2 : 7;
+            for (int t = 0; t < 10; ++t) {
+                if (o == 0) at(border, t) = 2 * at(in1, t) - at(in2, t);
+                else at(t, border) = 2 * at(t, in1) - at(t, in2);
+            }
+        }
+    cv::perspectiveTransform(flat, pic, plane.inv());
+    Lattice out = l;
+    out.outerKnown = false;
+    for (size_t i = 0; i < 100; ++i) {
+        if (!std::isfinite(pic[i].x) || !std::isfinite(pic[i].y)) return std::nullopt;
+        out.points[i] = pic[i];
+    }
+    return out;
+}
+
+}  // namespace vision
