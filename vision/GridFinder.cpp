@@ -171,12 +171,13 @@ struct FitNotes {
     bool filled = false;
     bool thinLinesLost = false;
     std::optional<Lattice> uneven;  // verified, but refused for its uneven cells
+    bool mending = false;           // in: the prior is a squeezed border put back, taken only with its frame whole
 };
 
 // `lookAgain`: a candidate whose cell lines the reduced picture lost is
 // looked at in the full picture at once (else only noted).
 std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
-                           const Lattice* prior, bool lookAgain, FitNotes* notes);
+                           const Lattice* prior, bool lookAgain, FitNotes* notes, float maxMove = 0);
 
 // A grid printed in every cell is yesterday's solution, not a puzzle: one
 // with empty cells found later in the same search is taken before it.
@@ -193,14 +194,14 @@ Lattice Refined(const PictureSource& src, Lattice l) {
 }  // namespace
 
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
-                                   const Quad& quad, const Lattice* prior) {
-    return Fit(src, reduced, quad, prior, true, nullptr);
+                                   const Quad& quad, const Lattice* prior, float maxMove) {
+    return Fit(src, reduced, quad, prior, true, nullptr, maxMove);
 }
 
 namespace {
 
 std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced, const Quad& quad,
-                           const Lattice* prior, bool lookAgain, FitNotes* notes) {
+                           const Lattice* prior, bool lookAgain, FitNotes* notes, float maxMove) {
     RectifiedGrid grid;
     LineEvidence ev;
     // a followed lattice keeps its order, so the page reads the same way
@@ -209,6 +210,8 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
     const Quad ordered = prior ? quad : OrderQuad(quad);
     if (!RectifyQuad(src, reduced, ordered, grid)) return std::nullopt;
     AnalyseLines(grid, prior, ev);
+    // a page gone further than it may be followed: no second look can make it followed
+    if (prior && maxMove > 0 && LinesMovedFromPrior(ev, grid.cell) > maxMove) return std::nullopt;
     if (!LooksLikeSudoku(ev) && grid.reduced && ThinLinesLost(ev)) {
         if (!lookAgain) {
             if (notes) notes->thinLinesLost = true;
@@ -229,13 +232,18 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
         // frame must show whole, so the candidate sits on the grid
         if (!FrameWhole(ev) || !structured()) return std::nullopt;
     }
+    // a border put back where no line shows would be a guess
+    if (notes && notes->mending && !FrameWhole(ev)) return std::nullopt;
     Lattice l = prior ? LatticeFromEvidence(grid, ev) : FitFoundLattice(src, grid, ev);
     if (!prior && !CellsEvenAlongLines(l)) {
         // a border fitted onto the dark inside the first cells: searched again where the
         // inner lines' spacing puts it
         if (const std::optional<Lattice> mend = BorderMendPrior(l)) {
             const Quad outline = {mend->points[0], mend->points[9], mend->points[99], mend->points[90]};
-            std::optional<Lattice> mended = Fit(src, nullptr, outline, &*mend, false, notes);
+            FitNotes mendNotes;
+            mendNotes.mending = true;
+            std::optional<Lattice> mended = Fit(src, nullptr, outline, &*mend, false, &mendNotes);
+            if (notes) notes->filled = mendNotes.filled;
             if (mended && CellsEvenAlongLines(*mended)) return mended;
         }
         // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines

@@ -40,9 +40,11 @@ struct GridSearchTrace {
 // a prior the quad may come in any order and is put in picture order, its
 // lines judged in `reduced` where that shows them (and once more in full
 // detail when only the thin lines failed there); with one (where the lines
-// were last seen) it is taken in the prior's order and judged in full detail.
+// were last seen) it is taken in the prior's order and judged in full detail,
+// and given up at the first look when its lines moved more than `maxMove`
+// cells from it (0: however far).
 std::optional<Lattice> FitVerified(const PictureSource& src, const ReducedGrey* reduced,
-                                   const Quad& quad, const Lattice* prior);
+                                   const Quad& quad, const Lattice* prior, float maxMove = 0);
 
 // A fresh search of the whole picture. `scratch` keeps its buffers from call
 // to call; `trace` may be null. `reduced`: scratch already holds this very

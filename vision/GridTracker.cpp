@@ -1,4 +1,5 @@
 #include "vision/GridTracker.h"
+#include "vision/GridVerification.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,10 @@ void ForEachSample(const Lattice& l, F&& f) {
 
 // Pages that moved more than this share of a cell are searched afresh.
 constexpr float kFollowShift = 1.0f / 6.0f;
+// ... and those whose lines moved more than this at the fit's first look:
+// beyond a follow by half as much again, where the first look's estimate of
+// a followed page's move errs by a few hundredths of a cell
+constexpr float kGiveUpShift = 0.25f;
 
 float CellSide(const Lattice& l) {
     return float(cv::norm(l.points[9] - l.points[0]) + cv::norm(l.points[99] - l.points[90]) +
@@ -99,10 +104,13 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         const bool reduce = ReducedLevelServes(CellSide(l), factor);
         if (reduce && !reduced) ReduceToGrey(src, factor, scratch_);
         reduced = reduced || reduce;
-        std::optional<Lattice> next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l);
         // the lines are searched a third of a cell around where they were: a
-        // page that moved further is found better by a fresh search
+        // page that moved further is found better by a fresh search, and one
+        // whose lines already show it so at the first look is not fitted on
+        std::optional<Lattice> next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l, kGiveUpShift);
         if (next && MeanShift(l, *next) > kFollowShift * CellSide(l)) next.reset();
+        // a follow squeezed onto print at an edge
+        if (next && !CellsEvenAlongLines(*next)) next.reset();
         if (next) {
             r.lattice = next;
             r.followed = true;

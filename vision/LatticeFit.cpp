@@ -430,6 +430,19 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
     ev.boxLineRatio = thinMass > 0 && !thick.empty() ? Median(thick) / thinMass : 0;
 }
 
+float LinesMovedFromPrior(const LineEvidence& ev, int cell) {
+    float move[2] = {0, 0};
+    for (int o = 0; o < 2; ++o) {
+        std::vector<float> d;
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 9; ++j)
+                if (ev.present[o][i][j]) d.push_back(ev.pos[o][i][j] - ev.expected[o][i][j]);
+        if (d.size() < 9) return 0;
+        move[o] = Median(d);
+    }
+    return cell > 0 ? std::hypot(move[0], move[1]) / float(cell) : 0;
+}
+
 Lattice LatticeFromEvidence(const RectifiedGrid& grid, const LineEvidence& ev) {
     const int c = grid.cell, m = grid.margin;
     float line[2][10][9];

@@ -73,6 +73,13 @@ enum class LineDarkness { kAgainstMean, kAgainstPaperBeside };
 void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence& out, float reach = 0.35f,
                   LineDarkness darkness = LineDarkness::kAgainstMean);
 
+// How far the lines moved from where the prior put them, in cells: the
+// median move across the horizontal and across the vertical lines' pieces
+// seen, together. A page at rest or drifting reads near 0, one that moved
+// beyond a follow's reach reads its pieces found on print near the search's
+// edge; 0 when too few pieces were seen to say.
+float LinesMovedFromPrior(const LineEvidence& ev, int cell);
+
 // The crossings in picture coordinates; pieces that showed no line are
 // interpolated along their line, bent as its neighbours bend there, or taken
 // from the prior.

@@ -2,6 +2,7 @@
 
 #include "GridScenes.h"
 #include "vision/GridTracker.h"
+#include "vision/GridVerification.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ TEST(GridTracker, FollowsAStillAndAMovingPageAndLetsGo) {
     r = tracker.Next(vision::SourceOfFrame(m.View()), nullptr);
     ASSERT_TRUE(r.lattice);
     EXPECT_FALSE(r.followed);
+}
+
+// The border lost between two frames (a hand over it, a fold's shadow) and a
+// crease a third of a cell inside the first row: a follow would fit the
+// border onto the crease and squeeze the row; the page is searched afresh.
+TEST(GridTracker, DoesNotFollowAPageSqueezedOntoACrease) {
+    std::array<cv::Point2f, 100> t;
+    const cv::Mat page = gridscenes::Render(Print::Sudoku, {640, 480, 0.7, 20}, 7, &t);
+    cv::Mat creased = page.clone();
+    const cv::Scalar paper = creased.at<cv::Vec3b>(cv::Point(t[44] * 0.5f + t[55] * 0.5f));
+    cv::line(creased, t[0] + 0.2f * (t[0] - t[9]), t[9] + 0.2f * (t[9] - t[0]), paper, 9);
+    cv::line(creased, t[0] + 0.33f * (t[10] - t[0]), t[9] + 0.33f * (t[19] - t[9]), cv::Scalar::all(30), 3);
+    Frame a = gridscenes::ToFrame(page, 24), b = gridscenes::ToFrame(creased, 24);
+    vision::GridTracker tracker;
+    ASSERT_TRUE(tracker.Next(vision::SourceOfFrame(a.View()), nullptr).lattice);
+    const vision::GridTracker::Result r = tracker.Next(vision::SourceOfFrame(b.View()), nullptr);
+    EXPECT_FALSE(r.followed);
+    if (r.lattice) EXPECT_TRUE(vision::CellsEvenAlongLines(*r.lattice));
 }
 
 TEST(GridTracker, AFrameOfAnotherSizeIsSearchedAfresh) {
