@@ -40,6 +40,7 @@ DigitAtlas::DigitAtlas() {
     for (int level = 0; level < kLevels; ++level) {
         const int n = Size(level), stride = Stride(level);
         blocks_[level].assign(levels_[level].size(), kPaper);
+        quads_[level].assign(levels_[level].size(), 0);
         for (int d = 1; d <= 9; ++d) {
             const uint8_t* t = Tile(d, level);
             uint8_t* b = const_cast<uint8_t*>(Blocks(d, level));
@@ -49,6 +50,8 @@ DigitAtlas::DigitAtlas() {
                     const int lo = std::min({q[0], q[1], q[stride], q[stride + 1]});
                     const int hi = std::max({q[0], q[1], q[stride], q[stride + 1]});
                     b[y * stride + x] = hi == 0 ? kPaper : lo == 255 ? kInk : kEdge;
+                    const_cast<uint32_t*>(Quads(d, level))[y * stride + x] =
+                        uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[stride]) << 16 | uint32_t(q[stride + 1]) << 24;
                 }
         }
     }

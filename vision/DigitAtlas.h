@@ -32,6 +32,14 @@ public:
         const int stride = Stride(level);
         return blocks_[level].data() + (digit - 1) * stride * stride + stride + 1;
     }
+    // The four texels a bilinear sample at (x, y) of that tile weighs, in
+    // one word: bytes (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1), lowest
+    // first; Quads(...)[y * Stride + x] for x, y in -1 .. Size - 1. One load
+    // a pixel instead of two.
+    const uint32_t* Quads(int digit, int level) const {
+        const int stride = Stride(level);
+        return quads_[level].data() + (digit - 1) * stride * stride + stride + 1;
+    }
     static int Size(int level) { return kTile >> level; }
     static int Stride(int level) { return Size(level) + 2; }
 
@@ -43,6 +51,7 @@ private:
     DigitAtlas();
     std::array<std::vector<uint8_t>, kLevels> levels_;
     std::array<std::vector<uint8_t>, kLevels> blocks_;
+    std::array<std::vector<uint32_t>, kLevels> quads_;
     std::array<std::array<int, 4>, 9> ink_{};
 };
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "vision/DigitAtlas.h"
+#include "vision/PaintRow.h"
 
 namespace vision {
 namespace {
@@ -289,6 +290,8 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
             p[2] = Div255(p[2] * keep + cr * a);
             return a;
         };
+        const RowInk rowInk{atlas.Quads(digit, level) - stride - 1, stride, static_cast<int32_t>(limit), opacityK,
+                            colour.b, colour.g, colour.r};
         auto note = [&](const uint8_t* p, int a) {
             if constexpr (kRecord) {
                 if (a == 0) return;
@@ -321,7 +324,14 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
                 int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0);
                 int64_t fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
                 const int64_t sx = static_cast<int64_t>(dxx * 65536.0), sy = static_cast<int64_t>(dyx * 65536.0);
-                for (int x = left; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
+                int x = left;
+                if constexpr (!kRecord) {
+                    // four at a time where it can, the rest (and a recording) pixel by pixel
+                    const int done = BlendRow<bpp>(rowInk, p, frame.data + frame.byteCount, fx, fyy, sx, sy,
+                                                       right - left + 1);
+                    x += done, p += bpp * size_t(done), fx += done * sx, fyy += done * sy;
+                }
+                for (; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
                 continue;
             }
             // exact: the inverse map's numerators and denominator step linearly
