@@ -538,11 +538,6 @@ bool UseSamplerPath(SamplerPath path) {
 
 SamplerPath CurrentSamplerPath() { return Path(); }
 
-CellQuad LatticeCell(const Lattice& l, int row, int col) {
-    const int k = 10 * row + col;
-    return {l.points[k], l.points[k + 1], l.points[k + 11], l.points[k + 10]};
-}
-
 bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float* centreSpread) {
     Pixels px;
     Homography H;

@@ -25,6 +25,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "frame/Frame.h"
+#include "vision/CellQuad.h"
 #include "vision/Lattice.h"
 
 namespace vision {
@@ -57,8 +58,6 @@ enum class SampleMode {
     InkedOnly,  // cells failing the ink test keep an all-zero patch (and stay valid)
 };
 
-using CellQuad = std::array<cv::Point2f, 4>;  // top-left, top-right, bottom-right, bottom-left
-
 // Writes kCellPixels values to out; false (and zeros) when the cell is broken
 // or the frame unusable.
 bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float* centreSpread = nullptr);
@@ -71,8 +70,5 @@ void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out
 inline bool Inked(const CellInputs& in, int cell) {
     return in.valid[cell] && in.centreSpread[cell] >= kBlankSpread;
 }
-
-// Corners of cell (row, col) of a lattice, row and col in 0..8.
-CellQuad LatticeCell(const Lattice& lattice, int row, int col);
 
 }  // namespace vision

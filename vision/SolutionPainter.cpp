@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "vision/CellQuad.h"
 #include "vision/DigitAtlas.h"
 #include "vision/PaintRow.h"
 
@@ -39,7 +40,7 @@ struct Homography {
     double m[9];
 };
 
-bool SquareToQuad(const std::array<cv::Point2f, 4>& q, Homography& h) {
+bool SquareToQuad(const CellQuad& q, Homography& h) {
     const double x0 = q[0].x, y0 = q[0].y, x1 = q[1].x, y1 = q[1].y;
     const double x2 = q[2].x, y2 = q[2].y, x3 = q[3].x, y3 = q[3].y;
     const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
@@ -64,7 +65,7 @@ bool Invert(const Homography& a, Homography& inv) {
 }
 
 // A quad that can carry a digit: finite, convex (no fold), large enough.
-bool Paintable(const std::array<cv::Point2f, 4>& q) {
+bool Paintable(const CellQuad& q) {
     double area2 = 0;
     int sign = 0;
     for (int i = 0; i < 4; ++i) {
@@ -77,11 +78,6 @@ bool Paintable(const std::array<cv::Point2f, 4>& q) {
         area2 += double(a.x) * b.y - double(b.x) * a.y;
     }
     return std::fabs(area2) / 2 >= kMinCellSide * kMinCellSide;
-}
-
-std::array<cv::Point2f, 4> CellQuad(const Lattice& l, int cell) {
-    const int r = cell / 9, c = cell % 9;
-    return {l.points[10 * r + c], l.points[10 * r + c + 1], l.points[10 * (r + 1) + c + 1], l.points[10 * (r + 1) + c]};
 }
 
 // x / 255 for x up to 255 * 255, rounded, without a division
@@ -157,7 +153,7 @@ void Replay(const FrameView& frame, const PaintRecord& record) {
     else if (layout.bytesPerPixel == 3) ReplayRuns<3>(frame, record);
 }
 
-void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, int digit, PaintColour colour,
+void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintColour colour,
                 float opacity, PaintRecord* record) {
     // stage 1. preconditions: a frame to paint, a digit, a cell to hold it
     const Layout layout = Check(frame);
@@ -362,7 +358,8 @@ void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, 
 void PaintSolution(const FrameView& frame, const Lattice& puzzleLattice, const Board& givens,
                    const Board& solution, PaintColour colour, PaintRecord* record) {
     for (int cell = 0; cell < 81; ++cell)
-        if (givens[cell] == 0) PaintDigit(frame, CellQuad(puzzleLattice, cell), solution[cell], colour, 1.0f, record);
+        if (givens[cell] == 0)
+            PaintDigit(frame, LatticeCell(puzzleLattice, cell / 9, cell % 9), solution[cell], colour, 1.0f, record);
 }
 
 void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Board& read,
@@ -370,7 +367,7 @@ void PaintReading(const FrameView& frame, const Lattice& puzzleLattice, const Bo
     for (int cell = 0; cell < 81; ++cell) {
         const float c = std::isfinite(confidence[cell]) ? confidence[cell] : 0.0f;
         const float opacity = 0.25f + 0.75f * std::clamp((c - 0.5f) / 0.45f, 0.0f, 1.0f);
-        PaintDigit(frame, CellQuad(puzzleLattice, cell), read[cell], colour, opacity, record);
+        PaintDigit(frame, LatticeCell(puzzleLattice, cell / 9, cell % 9), read[cell], colour, opacity, record);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "frame/Frame.h"
 #include "vision/BoardGuard.h"
+#include "vision/CellQuad.h"
 #include "vision/Lattice.h"
 #include "vision/UniqueSolver.h"
 
@@ -94,7 +95,7 @@ void PaintClaimReading(const FrameView& frame, const Lattice& pictureLattice, co
 // One digit into the quadrilateral tl, tr, br, bl (picture coordinates) at
 // opacity 0..1, its blends added to `record` when given (and started for this
 // frame). The building block of the above.
-void PaintDigit(const FrameView& frame, const std::array<cv::Point2f, 4>& quad, int digit, PaintColour colour,
+void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintColour colour,
                 float opacity, PaintRecord* record = nullptr);
 
 }  // namespace vision
