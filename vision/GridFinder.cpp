@@ -9,6 +9,7 @@
 
 #include "vision/BorderMend.h"
 #include "vision/CornerRefinement.h"
+#include "vision/GridExtent.h"
 #include "vision/GridFromBoxes.h"
 #include "vision/GridVerification.h"
 #include "vision/MeanThreshold.h"
@@ -244,12 +245,14 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
             mendNotes.mending = true;
             std::optional<Lattice> mended = Fit(src, nullptr, outline, &*mend, false, &mendNotes);
             if (notes) notes->filled = mendNotes.filled;
-            if (mended && CellsEvenAlongLines(*mended)) return mended;
+            if (mended && CellsEvenAlongLines(*mended) && LinesEndAtBorder(src, *mended)) return mended;
         }
         // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines
         if (notes) notes->uneven = l;
         return std::nullopt;
     }
+    // a lattice a box off: its lines run on beyond a border into the rows it left out
+    if (!prior && !LinesEndAtBorder(src, l)) return std::nullopt;
     if (prior && prior->outerKnown) {
         // the border's outer edge keeps its place beside the corners it was measured at
         constexpr int kCorner[4] = {0, 9, 99, 90};

@@ -1,0 +1,87 @@
+#include "vision/GridExtent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vision {
+
+namespace {
+
+cv::Point2f At(const Lattice& l, int r, int c) { return l.points[size_t(10 * r + c)]; }
+
+bool InPicture(const PictureSource& src, cv::Point2f p) {
+    return p.x >= 0 && p.y >= 0 && p.x <= float(src.Width() - 1) && p.y <= float(src.Height() - 1);
+}
+
+// How much darker a line along `d` through `p` is than the paper beside it: a
+// few samples along a cell's length from p, the darkest near the line
+// against the lighter side's mean a fifth of a cell off. Negative when the
+// samples leave the picture.
+float LineContrast(const PictureSource& src, cv::Point2f p, cv::Point2f d) {
+    const float cell = std::hypot(d.x, d.y);
+    if (!(cell >= 4)) return -1;
+    const cv::Point2f n(-d.y / cell, d.x / cell);
+    const float step = std::clamp(cell / 24.0f, 0.5f, 1.5f);
+    const int core = std::max(1, int(std::ceil(0.06f * cell / step)));
+    const int near = int(std::ceil(0.15f * cell / step)), far = int(std::ceil(0.25f * cell / step));
+    float sum = 0;
+    constexpr int kAlong = 5;
+    for (int k = 0; k < kAlong; ++k) {
+        const cv::Point2f base = p + d * (0.2f + 0.15f * float(k));
+        if (!InPicture(src, base + n * (float(far) * step)) || !InPicture(src, base - n * (float(far) * step)))
+            return -1;
+        float line = 255, side[2] = {0, 0};
+        for (int u = -far; u <= far; ++u) {
+            const float g = src.GreyAt(base + n * (float(u) * step));
+            if (std::abs(u) <= core) line = std::min(line, g);
+            else if (std::abs(u) >= near) side[u > 0] += g;
+        }
+        sum += std::max(side[0], side[1]) / float(far - near + 1) - line;
+    }
+    return sum / kAlong;
+}
+
+}  // namespace
+
+bool LinesEndAtBorder(const PictureSource& src, const Lattice& l) {
+    if (src.Empty()) return true;
+    // each side: its border line's index, the step outward, rows (0) or columns (1)
+    struct Side {
+        int border, out, o;
+    };
+    constexpr Side kSides[4] = {{0, -1, 0}, {9, 1, 0}, {0, -1, 1}, {9, 1, 1}};
+    for (const Side& s : kSides) {
+        // crossing t of the line parallel to the border `k` lines outward from it
+        // (k = -1 the first line inside, k = 1 where the next would be beyond)
+        auto at = [&](int k, int t) {
+            const int in = s.border - s.out;
+            const cv::Point2f edge = s.o == 0 ? At(l, s.border, t) : At(l, t, s.border);
+            const cv::Point2f inner = s.o == 0 ? At(l, in, t) : At(l, t, in);
+            return k < 0 ? inner : k == 0 ? edge : 2 * edge - inner;
+        };
+        // the lines across the border: on through a cell beyond it as clearly as through the last inside?
+        int lines = 0, runOn = 0;
+        for (int t = 1; t < 9; ++t) {
+            const cv::Point2f d = at(0, t) - at(-1, t);
+            const float inside = LineContrast(src, at(-1, t), d), beyond = LineContrast(src, at(0, t), d);
+            if (inside < 8 || beyond < 0) continue;
+            ++lines;
+            runOn += beyond >= 0.5f * inside;
+        }
+        if (lines < 6 || runOn < 6) continue;
+        // and a line across them a cell beyond, where the grid's spacing puts its next line
+        // (not a grid of the same cells printed beside this one, yesterday's solution under it)
+        int pieces = 0, next = 0;
+        for (int j = 0; j < 9; ++j) {
+            const float inside = LineContrast(src, at(-1, j), at(-1, j + 1) - at(-1, j));
+            const float beyond = LineContrast(src, at(1, j), at(1, j + 1) - at(1, j));
+            if (inside < 8 || beyond < 0) continue;
+            ++pieces;
+            next += beyond >= 0.5f * inside;
+        }
+        if (pieces >= 6 && next >= 6) return false;
+    }
+    return true;
+}
+
+}  // namespace vision
