@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -34,7 +35,22 @@ struct Peak {
 // cross it. Only the columns near its two ends are summed: digits sit in the
 // middle of a cell and would outweigh a faint line there, and the crossing
 // lines themselves hide it.
-Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, int cell, float radius) {
+// Each row's running sums of `dark` (CV_32S, one column more): a row's sum
+// over [a, b) is sums(y, b) - sums(y, a).
+void RowSums(const cv::Mat& dark, cv::Mat& sums) {
+    sums.create(dark.rows, dark.cols + 1, CV_32S);
+    for (int y = 0; y < dark.rows; ++y) {
+        const uint8_t* d = dark.ptr<uint8_t>(y);
+        int32_t* r = sums.ptr<int32_t>(y);
+        int32_t s = 0;
+        r[0] = 0;
+        for (int x = 0; x < dark.cols; ++x) r[x + 1] = s += d[x];
+    }
+}
+
+// `sums`: RowSums of `dark`.
+Peak ProfilePeak(const cv::Mat& dark, const cv::Mat& sums, float expected, float fromAt, float toAt, int cell,
+                 float radius) {
     Peak peak;
     const int n = dark.rows;
     const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(dark.cols))));
@@ -55,10 +71,8 @@ Peak ProfilePeak(const cv::Mat& dark, float expected, float fromAt, float toAt, 
     if (len > 256) return peak;
     const float inv = 1.0f / float(a1 - a0 + b1 - b0);
     for (int y = lo; y <= hi; ++y) {
-        const uint8_t* row = dark.ptr<uint8_t>(y);
-        int s = 0;
-        for (int x = a0; x < a1; ++x) s += row[x];
-        for (int x = b0; x < b1; ++x) s += row[x];
+        const int32_t* row = sums.ptr<int32_t>(y);
+        const int s = (row[a1] - row[a0]) + (row[b1] - row[b0]);
         p[y - lo] = float(s) * inv;
     }
     q[0] = p[0];
@@ -261,6 +275,8 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
         cv::subtract(mean, grid.grey, vertical);
         cv::transpose(vertical, dark[1]);
     }
+    cv::Mat sums[2];
+    for (int o = 0; o < 2; ++o) RowSums(dark[o], sums[o]);
 
     // expected positions: the regular grid, or the prior seen through this rectification
     float rx[100], ry[100];
@@ -302,7 +318,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
         for (int i = 0; i < 10; ++i) {
             std::vector<float> moves;
             for (int j = 0; j < 9; ++j) {
-                const Peak pk = ProfilePeak(dark[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius);
+                const Peak pk = ProfilePeak(dark[o], sums[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius);
                 seen[o][i][j] = pk.line;
                 offset[o][i][j] = pk.pos - ev.expected[o][i][j];
                 if (pk.line) moves.push_back(offset[o][i][j]);
@@ -322,7 +338,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 const float expected = ev.expected[o][i][j] + centre;
                 const float from = span[o][i][j][0] + shift[1 - o][j];
                 const float to = span[o][i][j][1] + shift[1 - o][j + 1];
-                const Peak pk = ProfilePeak(dark[o], expected, from, to, c, near.size() >= 2 ? closeRadius : radius);
+                const Peak pk = ProfilePeak(dark[o], sums[o], expected, from, to, c, near.size() >= 2 ? closeRadius : radius);
                 ev.pos[o][i][j] = pk.line ? pk.pos : expected;
                 ev.strength[o][i][j] = pk.strength;
                 ev.mass[o][i][j] = pk.mass;
@@ -412,7 +428,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 auto moved = [&](int l) { return usePrior ? shift[1 - o][l] : 0.0f; };
                 const float from = 0.5f * (span[o][i][j][0] + span[o][i + 1][j][0]) + moved(j);
                 const float to = 0.5f * (span[o][i][j][1] + span[o][i + 1][j][1]) + moved(j + 1);
-                const Peak pk = ProfilePeak(dark[o], expected, from, to, c, midRadius);
+                const Peak pk = ProfilePeak(dark[o], sums[o], expected, from, to, c, midRadius);
                 if (pk.line && pk.strength >= std::max(4.0f, 0.5f * ev.thinStrength)) ++ev.midPresent;
             }
 
