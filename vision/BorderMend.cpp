@@ -13,8 +13,36 @@ namespace vision {
 namespace {
 
 constexpr float kNarrowCell = 0.7f;
+// a mended lattice's cells against the plane through all its crossings
+constexpr float kMendedNarrow = 0.75f, kMendedWide = 1.3f;
 
 }  // namespace
+
+bool MendedEvenly(const Lattice& l) {
+    std::vector<cv::Point2f> pic(l.points.begin(), l.points.end()), ideal, flat;
+    for (const cv::Point2f& p : pic)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) ideal.emplace_back(float(c), float(r));
+    const cv::Mat plane = cv::findHomography(pic, ideal, 0);
+    if (plane.empty() || !cv::checkRange(plane)) return false;
+    cv::perspectiveTransform(pic, flat, plane);
+    for (int o = 0; o < 2; ++o)
+        for (int k = 0; k < 10; ++k) {
+            float sides[9];
+            for (int i = 0; i < 9; ++i) {
+                const size_t a = o == 0 ? size_t(10 * i + k) : size_t(10 * k + i);
+                const size_t b = o == 0 ? a + 10 : a + 1;
+                sides[i] = o == 0 ? flat[b].y - flat[a].y : flat[b].x - flat[a].x;
+                if (!std::isfinite(sides[i])) return false;
+            }
+            const float median = Median(std::vector<float>(std::begin(sides), std::end(sides)));
+            if (!(median > 0)) return false;
+            for (float side : sides)
+                if (side < kMendedNarrow * median || side > kMendedWide * median) return false;
+        }
+    return true;
+}
 
 std::optional<Lattice> BorderMendPrior(const Lattice& l) {
     const cv::Point2f corner[4] = {l.points[0], l.points[9], l.points[99], l.points[90]};

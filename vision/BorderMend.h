@@ -20,4 +20,11 @@ namespace vision {
 // fault.
 std::optional<Lattice> BorderMendPrior(const Lattice& squeezed);
 
+// Whether a lattice fitted again from such a prior holds: seen flat through
+// the plane that fits all its crossings (not its own corners, which the
+// mend moved), every cell along each line within 0.75 to 1.3 of the median
+// there. A border put back a row off, or bent out into print beside the
+// grid on part of its length, widens the cells there.
+bool MendedEvenly(const Lattice& mended);
+
 }  // namespace vision

@@ -245,7 +245,8 @@ std::optional<Lattice> Fit(const PictureSource& src, const ReducedGrey* reduced,
             mendNotes.mending = true;
             std::optional<Lattice> mended = Fit(src, nullptr, outline, &*mend, false, &mendNotes);
             if (notes) notes->filled = mendNotes.filled;
-            if (mended && CellsEvenAlongLines(*mended) && LinesEndAtBorder(src, *mended)) return mended;
+            if (mended && CellsEvenAlongLines(*mended) && MendedEvenly(*mended) && LinesEndAtBorder(src, *mended))
+                return mended;
         }
         // a candidate's corner on a cell line: refused here, so the search goes on to the other outlines
         if (notes) notes->uneven = l;

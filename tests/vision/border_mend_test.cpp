@@ -62,3 +62,23 @@ TEST(BorderMendPrior, PutsASqueezedBorderWhereTheInnerLinesSpacingSaysOnly) {
         EXPECT_FALSE(prior->outerKnown);
     }
 }
+
+// A border put back where the inner lines say, but bent out into print beside
+// the grid on part of its length, is no mend.
+TEST(MendedEvenly, TakesAWholeGridRefusesABorderBentOutBesideIt) {
+    struct Case {
+        const char* name;
+        std::function<cv::Point2f(float, float)> moved;
+        bool even;
+    };
+    const Case cases[] = {
+        {"flat page, steep perspective", [](float c, float r) { return cv::Point2f(c, r); }, true},
+        {"bent page", [](float c, float r) {
+             return cv::Point2f(4.5f + 4.5f * std::sin(0.6f * (c - 4.5f) / 4.5f) / std::sin(0.6f), r);
+         }, true},
+        {"left border bent out two cells at the top",
+         [](float c, float r) { return cv::Point2f(c == 0 ? -std::max(0.0f, 2 - r / 2) : c, r); }, false},
+        {"bottom border a row off", [](float c, float r) { return cv::Point2f(c, r == 9 ? 10 : r); }, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vision::MendedEvenly(Seen(c.moved)), c.even) << c.name;
+}
