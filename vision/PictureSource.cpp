@@ -29,19 +29,4 @@ PictureSource SourceOfPicture(const cv::Mat& bgrTopDown) {
     return s;
 }
 
-float PictureSource::GreyAt(cv::Point2f p) const {
-    const float x = std::clamp(p.x, 0.0f, float(Width() - 1));
-    const float y = std::clamp(p.y, 0.0f, float(Height() - 1));
-    const int x0 = int(x), y0 = int(y);
-    const int x1 = std::min(x0 + 1, Width() - 1), y1 = std::min(y0 + 1, Height() - 1);
-    const float fx = x - float(x0), fy = y - float(y0);
-    const int ch = pixels.channels();
-    auto grey = [&](int xx, int yy) {
-        const uint8_t* px = pixels.ptr<uint8_t>(BufferRow(yy)) + xx * ch;
-        return 0.25f * (float(px[0]) + 2.0f * float(px[1]) + float(px[2]));
-    };
-    return (1 - fy) * ((1 - fx) * grey(x0, y0) + fx * grey(x1, y0)) +
-           fy * ((1 - fx) * grey(x0, y1) + fx * grey(x1, y1));
-}
-
 }  // namespace vision
