@@ -1,6 +1,6 @@
 // Painting the solution and the OCR view into a frame: a grid 80% of the
-// frame's height, turned 10 degrees, 55 empty cells to fill; and the
-// solution's painting replayed from its record.
+// frame's height, turned 10 degrees, 54 empty cells to fill (and the same
+// grid in perspective); and the solution's painting replayed from its record.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,10 +22,22 @@ vision::Lattice TurnedGrid(int width, int height) {
     return l;
 }
 
-void Paint(benchmark::State& state, bool reading) {
+// The same grid seen from below: each row of cells narrower than the one
+// beneath it, so every digit goes through its cell's full perspective.
+vision::Lattice TiltedGrid(int width, int height) {
+    vision::Lattice l = TurnedGrid(width, height);
+    const float cx = width / 2.0f, cy = height / 2.0f, k = 0.6f / height;
+    for (auto& p : l.points) {
+        const float s = 1.0f / (1.0f + k * (p.y - cy));
+        p = {cx + (p.x - cx) * s, cy + (p.y - cy) * s};
+    }
+    return l;
+}
+
+void Paint(benchmark::State& state, bool reading, bool tilted = false) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     Frame frame(width, height, 24);
-    const vision::Lattice lattice = TurnedGrid(width, height);
+    const vision::Lattice lattice = tilted ? TiltedGrid(width, height) : TurnedGrid(width, height);
     vision::Board givens{}, solution{};
     std::array<float, 81> confidence{};
     for (int i = 0; i < 81; ++i) {
@@ -65,6 +77,11 @@ BENCHMARK(BM_ReplayPainting)->Args({640, 480})->Args({1920, 1080})->Unit(benchma
 
 BENCHMARK_CAPTURE(Paint, solution, false)
     ->Name("BM_PaintSolution")
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Paint, tilted, false, true)
+    ->Name("BM_PaintSolutionTilted")
     ->Args({640, 480})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMicrosecond);
