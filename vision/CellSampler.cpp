@@ -105,6 +105,9 @@ constexpr std::array<double, kPadded> kUV = [] {
 struct CellMap {
     Homography H;
     double au[kPadded], du[kPadded], gu[kPadded];
+    // every sample well inside the frame (WellInside): no clamping and no
+    // sample at its last column or the buffer's last bytes
+    bool inside = false;
 
     explicit CellMap(const Homography& h) : H(h) {
         for (int j = 0; j < kPadded; ++j) {
@@ -114,6 +117,15 @@ struct CellMap {
         }
     }
 };
+
+// A convex cell whose corners lie two pixels or more inside the frame: its
+// samples, inside the cell, lie more than a pixel from every edge, so the
+// clamps to the frame change none of them.
+bool WellInside(const Pixels& px, const CellQuad& q) {
+    for (const cv::Point2f& c : q)
+        if (!(c.x >= 2.0f && c.x <= px.width - 3.0f && c.y >= 2.0f && c.y <= px.height - 3.0f)) return false;
+    return true;
+}
 
 // A run of samples (i, jBegin) .. (i, jEnd - 1) of a patch.
 struct Span {
@@ -299,7 +311,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 Lumas(__m128i p, __
 // multiply-add), each row's two pixels in one load, the lumas in integers.
 // A group that reaches the frame's last column or the buffer's last bytes
 // goes sample by sample.
-template <int Step>
+template <int Step, bool Inside>
 __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const CellMap& m, const Span* spans,
                                                      int count, float* patch) {
     const Homography& H = m.H;
@@ -322,11 +334,13 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
             const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), vhv), one));
             __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), vbv), vc), iw);
             __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), vev), vf), iw);
-            // x > 0 ? (x < top ? x : top) : 0, NaN to 0
-            x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                              _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
-            y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
-                              _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
+            if constexpr (!Inside) {
+                // x > 0 ? (x < top ? x : top) : 0, NaN to 0
+                x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                                  _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
+                y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
+                                  _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
+            }
             const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
             const __m128 fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
             const __m128 fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
@@ -341,7 +355,7 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
             // right neighbour inside the frame and the load inside the buffer
             const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(lastX, x0),
                                                  _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
-            if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
+            if (Inside || _mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
                 __m128i p[4];
                 for (int c = 0; c < 4; ++c) {
                     long long a, b;
@@ -357,7 +371,12 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
                 _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
                 const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(fx, _mm_sub_ps(q[1], q[0])));
                 const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(fx, _mm_sub_ps(q[3], q[2])));
-                _mm_storeu_ps(out, _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bot, top))));
+                const __m128 grey4 = _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bot, top)));
+                if (k + 4 <= n) {  // a whole group of the run: straight into the patch
+                    _mm_storeu_ps(grey + k, grey4);
+                    continue;
+                }
+                _mm_storeu_ps(out, grey4);
             } else {
                 alignas(16) int xs[4], ys[4];
                 alignas(16) float wx[4], wy[4], g[16];
@@ -395,10 +414,13 @@ void SampleSpans(const Pixels& px, const CellMap& m, const Span* spans, int coun
 #if defined(NINELIGHT_SAMPLER_AVX2)
     // its offsets are 32-bit
     if (Path() == SamplerPath::Avx2 && px.bytes <= 0x7FFFFFFF) {
-        if (px.step == 4)
-            SampleSpansAvx2<4>(px, m, spans, count, patch);
-        else
-            SampleSpansAvx2<3>(px, m, spans, count, patch);
+        if (m.inside) {
+            if (px.step == 4) SampleSpansAvx2<4, true>(px, m, spans, count, patch);
+            else SampleSpansAvx2<3, true>(px, m, spans, count, patch);
+        } else {
+            if (px.step == 4) SampleSpansAvx2<4, false>(px, m, spans, count, patch);
+            else SampleSpansAvx2<3, false>(px, m, spans, count, patch);
+        }
         return;
     }
 #endif
@@ -546,7 +568,8 @@ bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float*
         std::fill(out, out + kCellPixels, 0.0f);
         return false;
     }
-    const CellMap m(H);
+    CellMap m(H);
+    m.inside = WellInside(px, quad);
     SampleCentre(px, m, out);
     const float* grey[kGroup];
     std::fill(grey, grey + kGroup, out);
@@ -564,15 +587,22 @@ void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out
     const bool usable = px.Usable(frame);
     float* values = out.values.data();
     Homography H[81];
+    bool inside[81];
     int valid[81], nValid = 0;
+    auto map = [&](int cell) {
+        CellMap m(H[cell]);
+        m.inside = inside[cell];
+        return m;
+    };
     for (int cell = 0; cell < 81; ++cell) {
         out.centreSpread[cell] = 0.0f;
-        out.valid[cell] = usable && SquareToQuad(LatticeCell(lattice, cell / 9, cell % 9), H[cell]);
+        const CellQuad quad = LatticeCell(lattice, cell / 9, cell % 9);
+        out.valid[cell] = usable && SquareToQuad(quad, H[cell]);
+        inside[cell] = out.valid[cell] && WellInside(px, quad);
         if (out.valid[cell]) valid[nValid++] = cell;
     }
     // the patches are their own scratch: grey first, normalised in place
-    for (int k = 0; k < nValid; ++k)
-        SampleCentre(px, CellMap(H[valid[k]]), values + size_t(valid[k]) * kCellPixels);
+    for (int k = 0; k < nValid; ++k) SampleCentre(px, map(valid[k]), values + size_t(valid[k]) * kCellPixels);
     InGroups(valid, nValid, [&](const int* group, int used) {
         const float* grey[kGroup];
         for (int c = 0; c < kGroup; ++c) grey[c] = values + size_t(group[c]) * kCellPixels;
@@ -583,8 +613,7 @@ void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out
     int whole[81], nWhole = 0;
     for (int k = 0; k < nValid; ++k)
         if (mode == SampleMode::Every || out.centreSpread[valid[k]] >= kBlankSpread) whole[nWhole++] = valid[k];
-    for (int k = 0; k < nWhole; ++k)
-        SampleRest(px, CellMap(H[whole[k]]), values + size_t(whole[k]) * kCellPixels);
+    for (int k = 0; k < nWhole; ++k) SampleRest(px, map(whole[k]), values + size_t(whole[k]) * kCellPixels);
     Normalise(values, whole, nWhole);
     for (int cell = 0, k = 0; cell < 81; ++cell) {
         if (k < nWhole && whole[k] == cell) {
