@@ -9,7 +9,8 @@
 
 namespace vision {
 
-void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark) {
+// whole integers only, so the AVX2 build of the loops gives the same bytes
+__attribute__((target_clones("avx2", "default"))) void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark) {
     CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && dark.data != grey.data);
     const int count = 2 * radius + 1;
     if (count > 256 || grey.isSubmatrix()) {

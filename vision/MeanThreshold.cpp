@@ -20,7 +20,8 @@ constexpr int kLargestExactBlock = 121;
 
 }  // namespace
 
-void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) {
+// whole integers only, so the AVX2 build of the loops gives the same bytes
+__attribute__((target_clones("avx2", "default"))) void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) {
     CV_Assert(grey.type() == CV_8UC1 && block >= 3 && block % 2 == 1);
     if (block > kLargestExactBlock) {
         cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, offset);
