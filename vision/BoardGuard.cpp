@@ -225,24 +225,24 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         float p;
     };
     std::vector<Doubt> doubts;
+    const bool repaired = chosenChange->count > 0;
     for (int cell = 0; cell < 81; ++cell) {
         if (chosen[cell] == 0) continue;
-        // the two likeliest other digits of the given
-        Doubt first{cell, 0, -1.0f}, second{cell, 0, -1.0f};
-        for (int d = 1; d <= 9; ++d) {
-            const float p = Clean(cells[cell][d]);
-            if (d == chosen[cell]) continue;
-            if (p > first.p) {
-                second = first;
-                first = {cell, d, p};
-            } else if (p > second.p) {
-                second = {cell, d, p};
-            }
+        // every other digit from the doubt floor on, not only the likeliest
+        // two: an unsure given (a digit cut by a shadow's edge) spreads its
+        // probability over several, and the printed one may come third
+        int ranked[9], n = 0;
+        for (int d = 1; d <= 9; ++d)
+            if (d != chosen[cell]) ranked[n++] = d;
+        std::stable_sort(ranked, ranked + n,
+                         [&](int a, int b) { return Clean(cells[cell][a]) > Clean(cells[cell][b]); });
+        for (int k = 0; k < n; ++k) {
+            const float p = Clean(cells[cell][ranked[k]]);
+            // a repaired board is looked at more closely: its given's likeliest
+            // two from a lower floor
+            if (p >= settings.doubt || (repaired && k < 2 && p >= settings.repairDoubt))
+                doubts.push_back({cell, ranked[k], p});
         }
-        // a repaired board is looked at more closely
-        const float floor = chosenChange->count > 0 ? settings.repairDoubt : settings.doubt;
-        for (const Doubt& d : {first, second})
-            if (d.digit != 0 && d.p >= floor) doubts.push_back(d);
     }
     std::stable_sort(doubts.begin(), doubts.end(), [](const Doubt& a, const Doubt& b) { return a.p > b.p; });
     if (static_cast<int>(doubts.size()) > settings.maxChecks) {

@@ -20,8 +20,8 @@ struct GuardSettings {
     float sure = 0.90f;        // a cell's likeliest class at least this probable is taken as read
     float plausible = 0.10f;   // an unsure cell's other classes are tried from this probability on
     float smudge = 0.002f;     // an unsure digit is also tried as an empty cell from this probability on
-    float doubt = 0.05f;       // a given's two likeliest other digits are cross-checked from this probability on
-    float repairDoubt = 0.005f; // the same for a board reached by changes
+    float doubt = 0.05f;       // a given's other digits are cross-checked from this probability on
+    float repairDoubt = 0.005f; // and on a board reached by changes, its two likeliest from this one
     int maxChecks = 48;        // solver calls of the cross-check, at most
     int maxUnsure = 8;         // more unsure cells than this: "unreadable"
     int maxChanges = 3;        // cells changed from their likeliest class, at most

@@ -307,3 +307,40 @@ TEST(BoardGuard, AChangeThatClosesAnOpenReadingClaimsNothing) {
     }
     ASSERT_TRUE(found);
 }
+
+// A given cut by a shadow's edge spreads its probability over several
+// digits: read as a digit that closes another unique solution, with two
+// clashing digits next and the printed one only third among the others. The
+// cross-check tries every other digit from its floor on, so the printed one
+// is found and nothing is claimed.
+TEST(BoardGuard, APrintedDigitThirdAmongAnUnsureGivensOthersIsCrossChecked) {
+    bool found = false;
+    const std::vector<std::string> puzzles = LoadPuzzleLines("medium.txt");
+    for (size_t i = 0; i < puzzles.size() && !found; ++i) {
+        const Board puzzle = Parse(puzzles[i]);
+        const vision::UniqueResult truth = vision::SolveUnique(puzzle);
+        for (const int g : Givens(puzzle)) {
+            // a wrong digit that closes another unique solution
+            int wrong = 0;
+            for (int d = 1; d <= 9 && !wrong; ++d) {
+                Board other = puzzle;
+                other[g] = static_cast<uint8_t>(d);
+                const vision::UniqueResult r = vision::SolveUnique(other);
+                if (d != puzzle[g] && r.solutions == 1 && r.solution != truth.solution) wrong = d;
+            }
+            // and two digits of the given's row, each a clash
+            std::vector<int> clashing;
+            for (int c = 0; c < 9; ++c) {
+                const int v = puzzle[9 * (g / 9) + c];
+                if (v && v != puzzle[g] && v != wrong) clashing.push_back(v);
+            }
+            if (!wrong || clashing.size() < 2) continue;
+            found = true;
+            vision::CellProbabilities p = Reading(puzzle);
+            SetCell(p, g, {{wrong, 0.34f}, {clashing[0], 0.13f}, {clashing[1], 0.12f}, {puzzle[g], 0.11f}});
+            ExpectNoClaim(vision::GuardBoard(p), "unreadable");
+            break;
+        }
+    }
+    ASSERT_TRUE(found);
+}
