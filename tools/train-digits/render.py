@@ -85,7 +85,11 @@ def render_cell(rng, glyphs, face, digit, turn):
     paper_level = rng.uniform(110, 255)
     paper = np.clip(paper_level * (1 + rng.normal(0, 0.04, 3)), 0, 255)
     ink = _ink_colour(rng, paper)
-    contrast = rng.uniform(0.3, 1.0)
+    # a share of clean prints: without them a face's plain glyph is only
+    # ever seen battered, and a clear, large digit can read as its look-alike
+    # (a 3 whose ball terminals nearly close it, as an 8)
+    clean = rng.random() < 0.2
+    contrast = rng.uniform(0.7, 1.0) if clean else rng.uniform(0.3, 1.0)
     ink = paper + (ink - paper) * contrast
 
     img = np.ones((N, N, 3), np.float32) * paper
@@ -148,36 +152,52 @@ def render_cell(rng, glyphs, face, digit, turn):
     for a, colour in ((lines, line_ink), (alpha, ink), (pencil, np.full(3, rng.uniform(60, 140)))):
         img = img * (1 - a[..., None]) + colour * a[..., None]
 
-    # a shadow's edge across the cell (a fold, the camera's own shadow)
-    if rng.random() < 0.15:
-        ang = rng.uniform(0, np.pi)
+    # a shadow's edge across the cell (a fold, a hand, the camera's own
+    # shadow): as often hard as soft, the shadowed side down to a third
+    if not clean and rng.random() < 0.2:
+        ang = rng.uniform(0, 2 * np.pi)
         yy, xx = np.mgrid[0:N, 0:N] + 0.5
         off = C * rng.uniform(-0.6, 0.6)
         dist = (xx - 1.5 * C) * np.cos(ang) + (yy - 1.5 * C) * np.sin(ang) - off
-        soft = max(0.5, C * rng.uniform(0.0, 0.15))
-        dark = rng.uniform(0.55, 0.9)
+        soft = rng.uniform(0.5, 2.0) if rng.random() < 0.5 else max(0.5, C * rng.uniform(0.0, 0.15))
+        dark = rng.uniform(0.3, 0.9)
         img = img * (1 - (1 - dark) * np.clip(0.5 + dist / soft, 0, 1))[..., None]
 
+    # a reflection washing the print out towards white, from a small
+    # specular spot to a broad glare over several cells; enough of the ink
+    # is left to read it by
+    if not clean and rng.random() < 0.15:
+        yy, xx = np.mgrid[0:N, 0:N] + 0.5
+        cx, cy = 1.5 * C + C * rng.normal(0, 0.4, 2)
+        radius = C * np.exp(rng.uniform(np.log(0.3), np.log(3.0)))
+        peak = rng.uniform(0.3, max(0.3, min(0.92, 1 - 0.15 / contrast)))
+        k = peak * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / radius ** 2)
+        img = img + (255 - img) * k[..., None]
+
     # newsprint's grain
-    if rng.random() < 0.3:
+    if not clean and rng.random() < 0.3:
         grain = rng.normal(0, rng.uniform(0.02, 0.08), (N, N))
         img = img * (1 + grain)[..., None]
 
     # light falling unevenly
-    if rng.random() < 0.5:
+    if not clean and rng.random() < 0.5:
         gx, gy = rng.normal(0, 0.25, 2)
         yy, xx = np.mgrid[0:N, 0:N] / N - 0.5
         img = img * np.clip(1 + gx * xx + gy * yy, 0.4, 1.4)[..., None]
 
     pil = Image.fromarray(np.clip(img, 0, 255).astype(np.uint8)[..., ::-1].copy())  # BGR -> RGB
     sigma = rng.uniform(0, min(2.2, 0.04 * C + 0.3)) if rng.random() < 0.7 else 0
+    if clean:
+        sigma = min(sigma, 0.6)
+    elif rng.random() < 0.12:  # out of focus: a blur that scales with the cell
+        sigma = C * rng.uniform(0.04, 0.1)
     if sigma > 0.2:
         pil = pil.filter(ImageFilter.GaussianBlur(sigma))
     arr = np.asarray(pil, np.float32)
     if rng.random() < 0.6:
-        arr = arr + rng.normal(0, rng.uniform(1, 8), arr.shape)
+        arr = arr + rng.normal(0, rng.uniform(1, 3 if clean else 8), arr.shape)
     arr = np.clip(arr, 0, 255).astype(np.uint8)
-    if rng.random() < 0.4:
+    if not clean and rng.random() < 0.4:
         buf = io.BytesIO()
         Image.fromarray(arr).save(buf, "JPEG", quality=int(rng.integers(30, 95)))
         arr = np.asarray(Image.open(io.BytesIO(buf.getvalue())).convert("RGB"))

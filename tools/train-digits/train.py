@@ -67,6 +67,18 @@ def all_turns(x, y):
     return np.ascontiguousarray(np.concatenate(xs)), np.concatenate(ys)
 
 
+def more_turns(x, y, turns):
+    """Rendered cells (each drawn at its own turn) at `turns` turns: their
+    own and the next ones. A glyph is drawn once and learnt at every turn,
+    so rare shapes (a 3 whose terminals nearly close it into an 8) are seen
+    upright as often as at the other turns."""
+    xs, ys = [x], [y]
+    for k in range(1, turns):
+        xs.append(np.rot90(x, k, axes=(1, 2)))
+        ys.append(np.where(y == 0, 0, 1 + 9 * (((y - 1) // 9 + k) % 4) + (y - 1) % 9))
+    return np.ascontiguousarray(np.concatenate(xs)), np.concatenate(ys)
+
+
 def split_pages(pages, share, seed):
     """Whole pages, drawn at random until they hold `share` of the photos."""
     keys = sorted({p[1] for p in pages})
@@ -177,9 +189,11 @@ def main():
     ap.add_argument("--lattices", default="", help="directory of lattices dumped by the engine")
     ap.add_argument("--cache", default="/tmp/ninelight-train-digits")
     ap.add_argument("--rendered", type=int, default=120000)
+    ap.add_argument("--rendered-turns", type=int, default=4, choices=[1, 2, 3, 4],
+                    help="quarter turns each rendered cell is shown at")
     ap.add_argument("--held-out-rendered", type=int, default=8000)
     ap.add_argument("--held-out-pages", type=float, default=0.2)
-    ap.add_argument("--photo-weight", type=int, default=4, help="cuts of each training photo cell")
+    ap.add_argument("--photo-weight", type=int, default=8, help="cuts of each training photo cell")
     ap.add_argument("--epochs", type=int, default=20)
     ap.add_argument("--arch", default="strided", choices=["pooled", "strided", "patch"])
     ap.add_argument("--c1", type=int, default=8)
@@ -216,9 +230,10 @@ def main():
     x_p = np.concatenate([p[2].reshape(-1, cellnorm.SIZE, cellnorm.SIZE) for p in train_pages])
     y_p = np.concatenate([np.tile(p[3], args.photo_weight) for p in train_pages])
     x_p, y_p = all_turns(x_p, y_p)
-    x = np.concatenate([x_r, x_p])
-    y = np.concatenate([y_r, y_p])
-    log("training on %d cells (%d rendered, %d from photos)" % (len(y), len(y_r), len(y_p)))
+    x_t, y_t = more_turns(x_r, y_r, args.rendered_turns)
+    x = np.concatenate([x_t, x_p])
+    y = np.concatenate([y_t, y_p])
+    log("training on %d cells (%d rendered, %d from photos)" % (len(y), len(y_t), len(y_p)))
 
     net = model.DigitNet(args.arch, args.c1, args.c2, args.hidden)
     log("network: %d parameters, %d multiply-adds per cell" % (
