@@ -2,10 +2,11 @@
 // columns repeated outwards: the same bytes as
 //   cv::warpPerspective(src, dst, dstToSrc, size,
 //                       cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE)
-// but about three times faster on the small squares a candidate is
-// rectified into (OpenCV computes the whole map into blocks first, then
-// samples it in a second pass; here each pixel is mapped and sampled at
-// once, with the same double arithmetic and 1/32 pixel fixed point).
+// in a third of the instructions and about half the time on the squares
+// a candidate is rectified into (OpenCV computes the whole map into blocks
+// first, then samples it in a second pass; here each pixel is mapped and
+// sampled at once, with the same double arithmetic and 1/32 pixel fixed
+// point).
 #pragma once
 
 #include <opencv2/core.hpp>
