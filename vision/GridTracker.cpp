@@ -1,8 +1,11 @@
 #include "vision/GridTracker.h"
 #include "vision/GridVerification.h"
+#include "vision/Median.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace vision {
 
@@ -33,6 +36,9 @@ constexpr float kFollowShift = 1.0f / 6.0f;
 // beyond a follow by half as much again, where the first look's estimate of
 // a followed page's move errs by a few hundredths of a cell
 constexpr float kGiveUpShift = 0.25f;
+// ... or more than this before any fit, read off the reduction: a followed
+// page's box lines read within a sixth of a cell there
+constexpr float kGiveUpUnfitted = 0.35f;
 
 float CellSide(const Lattice& l) {
     return float(cv::norm(l.points[9] - l.points[0]) + cv::norm(l.points[99] - l.points[90]) +
@@ -50,6 +56,68 @@ bool Inside(const Lattice& l, const PictureSource& src) {
         if (!(p.x >= -0.5f && p.y >= -0.5f && p.x <= float(src.Width()) && p.y <= float(src.Height())))
             return false;
     return true;
+}
+
+// Bilinear grey of a reduced picture; the point must lie inside it.
+float ReducedAt(const cv::Mat& grey, cv::Point2f p) {
+    const int x0 = int(p.x), y0 = int(p.y);
+    const int x1 = std::min(x0 + 1, grey.cols - 1), y1 = std::min(y0 + 1, grey.rows - 1);
+    const float fx = p.x - float(x0), fy = p.y - float(y0);
+    const uint8_t* r0 = grey.ptr<uint8_t>(y0);
+    const uint8_t* r1 = grey.ptr<uint8_t>(y1);
+    return (1 - fy) * ((1 - fx) * float(r0[x0]) + fx * float(r0[x1])) + fy * ((1 - fx) * float(r1[x0]) + fx * float(r1[x1]));
+}
+
+// How far the page's box lines and border moved from the lattice, in cells,
+// read straight off the reduced picture before any fit: across each of
+// their pieces near one end (digits keep to a cell's middle), the deepest
+// narrow dark feature within half a cell of where the line was; the median
+// move across the horizontal lines and across the vertical ones, together.
+// 0 when too few pieces show a line to say (faint lines: the fit decides).
+float BoxLinesMoved(const ReducedGrey& reduced, const Lattice& l) {
+    const cv::Mat& grey = reduced.grey;
+    if (grey.empty()) return 0;
+    std::array<cv::Point2f, 100> q;
+    for (size_t i = 0; i < 100; ++i) q[i] = reduced.FromPicture(l.points[i]);
+    const float cell = float(cv::norm(q[9] - q[0]) + cv::norm(q[99] - q[90]) + cv::norm(q[90] - q[0]) +
+                             cv::norm(q[99] - q[9])) / 36.0f;
+    if (!(cell >= 8) || cell > 200) return 0;
+    const int reach = int(std::ceil(0.5f * cell)), w = std::max(1, int(std::lround(0.12f * cell)));
+    const int n = 2 * (reach + w) + 1;
+    float g[512];
+    std::vector<float> moves[2];
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 10; i += 3)
+            for (int j = 0; j < 9; ++j) {
+                // o = 0: row line i between columns j and j + 1; o = 1: column line i between rows j and j + 1
+                const cv::Point2f a = o == 0 ? q[size_t(10 * i + j)] : q[size_t(10 * j + i)];
+                const cv::Point2f b = o == 0 ? q[size_t(10 * i + j + 1)] : q[size_t(10 * (j + 1) + i)];
+                const cv::Point2f d = b - a;
+                const float len = std::hypot(d.x, d.y);
+                if (!(len > 0)) continue;
+                const cv::Point2f across(-d.y / len, d.x / len);
+                // a sixth of a cell from alternate ends: off the crossing line, short of the digits
+                const cv::Point2f base = a + (j % 2 == 0 ? 1.0f / 6 : 5.0f / 6) * d;
+                const cv::Point2f first = base - across * float(reach + w), last = base + across * float(reach + w);
+                auto inside = [&](cv::Point2f p) {
+                    return p.x >= 0 && p.y >= 0 && p.x <= float(grey.cols - 1) && p.y <= float(grey.rows - 1);
+                };
+                if (!inside(first) || !inside(last)) continue;
+                for (int k = 0; k < n; ++k) g[k] = ReducedAt(grey, first + across * float(k));
+                // darker than the paper a line's width either side: a line, not the dark side of a step
+                int best = -1;
+                float depth = 10;
+                for (int k = w; k < n - w; ++k) {
+                    const float v = 0.5f * (g[k - w] + g[k + w]) - g[k];
+                    if (v > depth) {
+                        depth = v;
+                        best = k;
+                    }
+                }
+                if (best >= 0) moves[o].push_back(float(best - reach - w));
+            }
+    if (moves[0].size() < 12 || moves[1].size() < 12) return 0;
+    return std::hypot(Median(moves[0]), Median(moves[1])) / cell;
 }
 
 }  // namespace
@@ -106,8 +174,11 @@ GridTracker::Result GridTracker::Next(const PictureSource& src, GridSearchTrace*
         reduced = reduced || reduce;
         // the lines are searched a third of a cell around where they were: a
         // page that moved further is found better by a fresh search, and one
-        // whose lines already show it so at the first look is not fitted on
-        std::optional<Lattice> next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l, kGiveUpShift);
+        // whose box lines show it so in the reduction, or whose lines do at
+        // the fit's first look, is not fitted on
+        std::optional<Lattice> next;
+        if (!reduce || BoxLinesMoved(scratch_, l) <= kGiveUpUnfitted)
+            next = FitVerified(src, reduce ? &scratch_ : nullptr, outline, &l, kGiveUpShift);
         if (next && MeanShift(l, *next) > kFollowShift * CellSide(l)) next.reset();
         // a follow squeezed onto print at an edge
         if (next && !CellsEvenAlongLines(*next)) next.reset();
