@@ -103,6 +103,43 @@ __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, uint8_t* p
         }
     }
 }
+// Four pixels' bytes blended towards a colour at their opacities: each
+// byte (p (255 - a) + c a) / 255, rounded as Div255 rounds.
+template <size_t Bpp>
+__attribute__((target("sse4.1"))) void BlendSpanGroups(uint8_t* p, const uint8_t* alphas, int groups, uint8_t b,
+                                                       uint8_t g, uint8_t r) {
+    const __m128i zero = _mm_setzero_si128(), r128 = _mm_set1_epi16(128), all255 = _mm_set1_epi16(255);
+    const __m128i spread = Bpp == 3 ? _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1)
+                                    : _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1);
+    alignas(16) uint8_t colourBytes[16] = {};
+    for (size_t k = 0; k < 4; ++k) {
+        colourBytes[k * Bpp] = b;
+        colourBytes[k * Bpp + 1] = g;
+        colourBytes[k * Bpp + 2] = r;
+    }
+    const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i*>(colourBytes));
+    const __m128i colourLo = _mm_unpacklo_epi8(colour, zero), colourHi = _mm_unpackhi_epi8(colour, zero);
+    auto blend = [&](__m128i pix, __m128i alpha, __m128i c) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pix, _mm_sub_epi16(all255, alpha)), _mm_mullo_epi16(c, alpha));
+        const __m128i rounded = _mm_add_epi16(sum, r128);
+        return _mm_srli_epi16(_mm_add_epi16(rounded, _mm_srli_epi16(rounded, 8)), 8);
+    };
+    for (int k = 0; k < groups; ++k, p += 4 * Bpp, alphas += 4) {
+        int32_t four;
+        std::memcpy(&four, alphas, 4);
+        const __m128i a = _mm_shuffle_epi8(_mm_cvtsi32_si128(four), spread);
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i out = _mm_packus_epi16(blend(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi8(a, zero), colourLo),
+                                             blend(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi8(a, zero), colourHi));
+        if constexpr (Bpp == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+        } else {  // the four pixels' 12 bytes only
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+            const int32_t last = _mm_extract_epi32(out, 2);
+            std::memcpy(p + 8, &last, 4);
+        }
+    }
+}
 #endif
 
 constexpr int64_t kFits = int64_t(1) << 30;
@@ -130,6 +167,22 @@ int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int6
 #endif
 }
 
+template <size_t Bpp>
+int BlendSpan(uint8_t* p, const uint8_t* end, const uint8_t* alphas, int count, uint8_t b, uint8_t g, uint8_t r) {
+#if defined(NINELIGHT_PAINT_ROW_SSE41)
+    if (!HasSse41() || count < 4 || end < p || end - p < 16) return 0;
+    const int64_t fit = ((end - p) - 16) / int64_t(4 * Bpp) + 1;  // groups whose 16 bytes lie before the end
+    const int groups = int(std::min<int64_t>(count / 4, fit));
+    BlendSpanGroups<Bpp>(p, alphas, groups, b, g, r);
+    return 4 * groups;
+#else
+    (void)p, (void)end, (void)alphas, (void)count, (void)b, (void)g, (void)r;
+    return 0;
+#endif
+}
+
+template int BlendSpan<3>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
+template int BlendSpan<4>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
 template int BlendRow<3>(const RowInk&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
 template int BlendRow<4>(const RowInk&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
 

@@ -27,4 +27,11 @@ template <size_t Bpp>
 int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
                  int count);
 
+// Blends `count` consecutive pixels from p at the given opacities (one byte
+// each) in one colour, four at a time, as far as 16 bytes from each group's
+// first pixel lie before `end`: a recorded painting replayed. Returns how
+// many it blended (0 without SSE4.1); the caller blends the rest.
+template <size_t Bpp>
+int BlendSpan(uint8_t* p, const uint8_t* end, const uint8_t* alphas, int count, uint8_t b, uint8_t g, uint8_t r);
+
 }  // namespace vision

@@ -129,6 +129,10 @@ void ReplayRuns(const FrameView& frame, const PaintRecord& record) {
             if (s + kAhead < n) __builtin_prefetch(frame.data + record.spans[s + kAhead].offset, 1);
             uint8_t* p = frame.data + record.spans[s].offset;
             const size_t last = std::min(pixels, i + record.spans[s].count);
+            const int done = BlendSpan<Bpp>(p, frame.data + frame.byteCount, record.alphas.data() + i,
+                                            static_cast<int>(std::min<size_t>(last - i, 1u << 30)), run.colour.b,
+                                            run.colour.g, run.colour.r);
+            i += size_t(done), p += Bpp * size_t(done);
             for (; i < last; ++i, p += Bpp) {
                 const int a = record.alphas[i];
                 if (a == 255) {  // full ink at full opacity: the colour itself
