@@ -16,28 +16,50 @@ int ReductionFactor(int width, int height, int longSide) {
 
 namespace {
 
-// luma[x] += B + 2G + R of the row's first n pixels.
-template <int Channels>
-void AddLuma(const uint8_t* row, const uint8_t* next, int n, uint16_t* luma) {
-    int x = 0;
-#if CV_SIMD128
-    for (; x + 16 <= n; x += 16) {
-        __builtin_prefetch(next + Channels * x);
-        __builtin_prefetch(next + Channels * x + 32);
-        cv::v_uint8x16 b, g, r, a;
-        if constexpr (Channels == 3) cv::v_load_deinterleave(row + 3 * x, b, g, r);
-        else cv::v_load_deinterleave(row + 4 * x, b, g, r, a);
-        cv::v_uint16x8 b0, b1, g0, g1, r0, r1;
-        cv::v_expand(b, b0, b1);
-        cv::v_expand(g, g0, g1);
-        cv::v_expand(r, r0, r1);
-        cv::v_store(luma + x, cv::v_load(luma + x) + b0 + (g0 + g0) + r0);
-        cv::v_store(luma + x + 8, cv::v_load(luma + x + 8) + b1 + (g1 + g1) + r1);
+// sums[i] = the i-th byte summed down the rows, for `bytes` bytes: each
+// source byte read once, in order, whatever the pixel layout; plain loops
+// the compiler widens, built a second time for AVX2 (whole integers, so the
+// same bytes on either).
+template <int Rows>
+__attribute__((target_clones("avx2", "default"))) void SumDown(const uint8_t* const* rows, int nrows, int bytes,
+                                                                 uint16_t* sums) {
+    const int n = Rows > 0 ? Rows : nrows;
+    const uint8_t* r0 = rows[0];
+    if constexpr (Rows == 1) {
+        for (int i = 0; i < bytes; ++i) sums[i] = r0[i];
+    } else if constexpr (Rows == 2) {
+        const uint8_t* r1 = rows[1];
+        for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i]);
+    } else if constexpr (Rows == 3) {
+        const uint8_t* r1 = rows[1];
+        const uint8_t* r2 = rows[2];
+        for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i] + r2[i]);
+    } else {
+        for (int i = 0; i < bytes; ++i) sums[i] = r0[i];
+        for (int r = 1; r < n; ++r) {
+            const uint8_t* row = rows[r];
+            for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
+        }
     }
-#endif
-    for (; x < n; ++x) {
-        const uint8_t* p = row + Channels * x;
-        luma[x] = uint16_t(luma[x] + p[0] + 2 * p[1] + p[2]);
+}
+
+// luma[x] = B + 2G + R of the column sums of the first n pixels.
+template <int Channels>
+__attribute__((target_clones("avx2", "default"))) void LumaOfSums(const uint16_t* sums, int n, uint16_t* luma) {
+    for (int x = 0; x < n; ++x) {
+        const uint16_t* p = sums + Channels * x;
+        luma[x] = uint16_t(p[0] + 2 * p[1] + p[2]);
+    }
+}
+
+using SumDownFn = void (*)(const uint8_t* const*, int, int, uint16_t*);
+
+SumDownFn SumDownFor(int rows) {
+    switch (rows) {
+        case 1: return SumDown<1>;
+        case 2: return SumDown<2>;
+        case 3: return SumDown<3>;
+        default: return SumDown<0>;
     }
 }
 
@@ -111,19 +133,19 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
     const Finish finish = FinishFor(k);
     // a column's lumas stay in 16 bits up to 64 rows summed
     const bool narrow = rowsSummed <= 64;
+    const SumDownFn sumDown = SumDownFor(rowsSummed);
     std::vector<uint16_t> luma(static_cast<size_t>(n));
+    std::vector<uint16_t> sums(narrow ? static_cast<size_t>(n) * size_t(channels) : 0);
+    std::vector<const uint8_t*> rows(narrow ? size_t(rowsSummed) : 0);
     std::vector<uint32_t> wide(narrow ? 0 : static_cast<size_t>(n));
     for (int v = 0; v < oh; ++v) {
         uint8_t* o = out.grey.ptr<uint8_t>(v);
         if (narrow) {
-            std::fill(luma.begin(), luma.end(), uint16_t{0});
-            for (int dy = 0; dy < k; dy += rowStep) {
-                const uint8_t* row = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy));
-                const int ny = dy + rowStep < k ? v * k + dy + rowStep : std::min(v * k + k, oh * k - 1);
-                const uint8_t* next = src.pixels.ptr<uint8_t>(src.BufferRow(ny));
-                if (channels == 4) AddLuma<4>(row, next, n, luma.data());
-                else AddLuma<3>(row, next, n, luma.data());
-            }
+            for (int r = 0; r < rowsSummed; ++r)
+                rows[size_t(r)] = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + r * rowStep));
+            sumDown(rows.data(), rowsSummed, n * channels, sums.data());
+            if (channels == 4) LumaOfSums<4>(sums.data(), n, luma.data());
+            else LumaOfSums<3>(sums.data(), n, luma.data());
             finish(luma.data(), ow, k, scale, o);
             continue;
         }

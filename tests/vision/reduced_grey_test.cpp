@@ -78,6 +78,21 @@ TEST(ReduceToGrey, GivesThePlainReductionsBytes) {
     EXPECT_GE(compared, 90);
 }
 
+// White paper sums to the most each path holds (a column of 64 rows in 16
+// bits, beyond it the 32-bit sums): no sum wraps.
+TEST(ReduceToGrey, KeepsWhiteAtTheLargestSums) {
+    for (int factor : {2, 3, 5, 7, 127, 128, 129}) {
+        const int side = 2 * factor + 1;
+        std::vector<uint8_t> bytes(size_t(side) * size_t(side) * 3, 255);
+        vision::PictureSource src;
+        src.pixels = cv::Mat(side, side, CV_8UC3, bytes.data());
+        vision::ReducedGrey out;
+        vision::ReduceToGrey(src, factor, out);
+        ASSERT_EQ(out.grey.size(), cv::Size(2, 2)) << factor;
+        EXPECT_EQ(cv::countNonZero(out.grey != PlainReduceToGrey(src, factor)), 0) << "factor " << factor;
+    }
+}
+
 TEST(ReduceToGrey, EmptiesForNothingToReduce) {
     std::vector<uint8_t> bytes(4 * 3 * 3, 100);
     vision::PictureSource src;
