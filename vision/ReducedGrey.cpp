@@ -94,6 +94,36 @@ void FinishRow(const uint16_t* luma, int ow, int k, uint32_t scale, uint8_t* out
     }
 }
 
+// For the larger factors of a three-channel picture, the block's means
+// straight from the column sums, without the lumas: across[i] sums the K
+// pixels' same channel from byte i on (a plain loop the compiler widens),
+// so a block is across[3Ku] + 2 across[3Ku + 1] + across[3Ku + 2].
+template <int K>
+__attribute__((target_clones("avx2", "default"))) void BlocksOfSums(const uint16_t* sums, int ow, uint32_t scale,
+                                                                      uint16_t* across, uint8_t* out) {
+    const int m = 3 * K * ow - 3 * (K - 1);
+    for (int i = 0; i < m; ++i) {
+        // at most K * 3 rows * 255: 16 bits, sixteen to a vector
+        uint16_t t = 0;
+        for (int dx = 0; dx < K; ++dx) t = uint16_t(t + sums[i + 3 * dx]);
+        across[i] = t;
+    }
+    for (int u = 0; u < ow; ++u) {
+        const uint16_t* t = across + 3 * K * u;
+        const uint32_t s = uint32_t(t[0]) + 2 * uint32_t(t[1]) + t[2];
+        out[u] = uint8_t(std::min<uint32_t>(255, (s * scale + (1u << 15)) >> 16));
+    }
+}
+
+using Blocks = void (*)(const uint16_t*, int, uint32_t, uint16_t*, uint8_t*);
+
+Blocks BlocksFor(int k, int channels) {
+    if (channels != 3) return nullptr;
+    if (k == 5) return BlocksOfSums<5>;
+    if (k == 6) return BlocksOfSums<6>;
+    return nullptr;
+}
+
 using Finish = void (*)(const uint16_t*, int, int, uint32_t, uint8_t*);
 
 Finish FinishFor(int k) {
@@ -133,9 +163,11 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
     const Finish finish = FinishFor(k);
     // a column's lumas stay in 16 bits up to 64 rows summed
     const bool narrow = rowsSummed <= 64;
+    const Blocks blocks = narrow ? BlocksFor(k, channels) : nullptr;
     const SumDownFn sumDown = SumDownFor(rowsSummed);
     std::vector<uint16_t> luma(static_cast<size_t>(n));
     std::vector<uint16_t> sums(narrow ? static_cast<size_t>(n) * size_t(channels) : 0);
+    std::vector<uint16_t> across(blocks ? static_cast<size_t>(n) * 3 : 0);
     std::vector<const uint8_t*> rows(narrow ? size_t(rowsSummed) : 0);
     std::vector<uint32_t> wide(narrow ? 0 : static_cast<size_t>(n));
     for (int v = 0; v < oh; ++v) {
@@ -144,6 +176,10 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
             for (int r = 0; r < rowsSummed; ++r)
                 rows[size_t(r)] = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + r * rowStep));
             sumDown(rows.data(), rowsSummed, n * channels, sums.data());
+            if (blocks) {
+                blocks(sums.data(), ow, scale, across.data(), o);
+                continue;
+            }
             if (channels == 4) LumaOfSums<4>(sums.data(), n, luma.data());
             else LumaOfSums<3>(sums.data(), n, luma.data());
             finish(luma.data(), ow, k, scale, o);
