@@ -60,11 +60,14 @@ bool LinesEndAtBorder(const PictureSource& src, const Lattice& l) {
             return k < 0 ? inner : k == 0 ? edge : 2 * edge - inner;
         };
         // the lines across the border: on through a cell beyond it as clearly as through the last inside?
+        // (measured only while six can still run on: the paper round a grid stops it after three)
         int lines = 0, runOn = 0;
-        for (int t = 1; t < 9; ++t) {
+        for (int t = 1; t < 9 && runOn + (9 - t) >= 6; ++t) {
             const cv::Point2f d = at(0, t) - at(-1, t);
-            const float inside = LineContrast(src, at(-1, t), d), beyond = LineContrast(src, at(0, t), d);
-            if (inside < 8 || beyond < 0) continue;
+            const float inside = LineContrast(src, at(-1, t), d);
+            if (inside < 8) continue;
+            const float beyond = LineContrast(src, at(0, t), d);
+            if (beyond < 0) continue;
             ++lines;
             runOn += beyond >= 0.5f * inside;
         }
@@ -72,10 +75,11 @@ bool LinesEndAtBorder(const PictureSource& src, const Lattice& l) {
         // and a line across them a cell beyond, where the grid's spacing puts its next line
         // (not a grid of the same cells printed beside this one, yesterday's solution under it)
         int pieces = 0, next = 0;
-        for (int j = 0; j < 9; ++j) {
+        for (int j = 0; j < 9 && next + (9 - j) >= 6; ++j) {
             const float inside = LineContrast(src, at(-1, j), at(-1, j + 1) - at(-1, j));
+            if (inside < 8) continue;
             const float beyond = LineContrast(src, at(1, j), at(1, j + 1) - at(1, j));
-            if (inside < 8 || beyond < 0) continue;
+            if (beyond < 0) continue;
             ++pieces;
             next += beyond >= 0.5f * inside;
         }
