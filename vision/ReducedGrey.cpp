@@ -16,50 +16,28 @@ int ReductionFactor(int width, int height, int longSide) {
 
 namespace {
 
-// sums[i] = the i-th byte summed down the rows, for `bytes` bytes: each
-// source byte read once, in order, whatever the pixel layout; plain loops
-// the compiler widens, built a second time for AVX2 (whole integers, so the
-// same bytes on either).
-template <int Rows>
-__attribute__((target_clones("avx2", "default"))) void SumDown(const uint8_t* const* rows, int nrows, int bytes,
-                                                                 uint16_t* sums) {
-    const int n = Rows > 0 ? Rows : nrows;
-    const uint8_t* r0 = rows[0];
-    if constexpr (Rows == 1) {
-        for (int i = 0; i < bytes; ++i) sums[i] = r0[i];
-    } else if constexpr (Rows == 2) {
-        const uint8_t* r1 = rows[1];
-        for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i]);
-    } else if constexpr (Rows == 3) {
-        const uint8_t* r1 = rows[1];
-        const uint8_t* r2 = rows[2];
-        for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i] + r2[i]);
-    } else {
-        for (int i = 0; i < bytes; ++i) sums[i] = r0[i];
-        for (int r = 1; r < n; ++r) {
-            const uint8_t* row = rows[r];
-            for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
-        }
-    }
-}
-
-// luma[x] = B + 2G + R of the column sums of the first n pixels.
+// luma[x] += B + 2G + R of the row's first n pixels.
 template <int Channels>
-__attribute__((target_clones("avx2", "default"))) void LumaOfSums(const uint16_t* sums, int n, uint16_t* luma) {
-    for (int x = 0; x < n; ++x) {
-        const uint16_t* p = sums + Channels * x;
-        luma[x] = uint16_t(p[0] + 2 * p[1] + p[2]);
+void AddLuma(const uint8_t* row, const uint8_t* next, int n, uint16_t* luma) {
+    int x = 0;
+#if CV_SIMD128
+    for (; x + 16 <= n; x += 16) {
+        __builtin_prefetch(next + Channels * x);
+        __builtin_prefetch(next + Channels * x + 32);
+        cv::v_uint8x16 b, g, r, a;
+        if constexpr (Channels == 3) cv::v_load_deinterleave(row + 3 * x, b, g, r);
+        else cv::v_load_deinterleave(row + 4 * x, b, g, r, a);
+        cv::v_uint16x8 b0, b1, g0, g1, r0, r1;
+        cv::v_expand(b, b0, b1);
+        cv::v_expand(g, g0, g1);
+        cv::v_expand(r, r0, r1);
+        cv::v_store(luma + x, cv::v_load(luma + x) + b0 + (g0 + g0) + r0);
+        cv::v_store(luma + x + 8, cv::v_load(luma + x + 8) + b1 + (g1 + g1) + r1);
     }
-}
-
-using SumDownFn = void (*)(const uint8_t* const*, int, int, uint16_t*);
-
-SumDownFn SumDownFor(int rows) {
-    switch (rows) {
-        case 1: return SumDown<1>;
-        case 2: return SumDown<2>;
-        case 3: return SumDown<3>;
-        default: return SumDown<0>;
+#endif
+    for (; x < n; ++x) {
+        const uint8_t* p = row + Channels * x;
+        luma[x] = uint16_t(luma[x] + p[0] + 2 * p[1] + p[2]);
     }
 }
 
@@ -94,6 +72,14 @@ void FinishRow(const uint16_t* luma, int ow, int k, uint32_t scale, uint8_t* out
     }
 }
 
+// sums[i] = the i-th byte of three rows summed, each source byte read once,
+// in order; a plain loop the compiler widens, built a second time for AVX2
+// (whole integers, so the same bytes on either).
+__attribute__((target_clones("avx2", "default"))) void SumDown3(const uint8_t* r0, const uint8_t* r1,
+                                                                  const uint8_t* r2, int bytes, uint16_t* sums) {
+    for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i] + r2[i]);
+}
+
 // For the larger factors of a three-channel picture, the block's means
 // straight from the column sums, without the lumas: across[i] sums the K
 // pixels' same channel from byte i on (a plain loop the compiler widens),
@@ -119,6 +105,7 @@ using Blocks = void (*)(const uint16_t*, int, uint32_t, uint16_t*, uint8_t*);
 
 Blocks BlocksFor(int k, int channels) {
     if (channels != 3) return nullptr;
+    // (smaller factors: the lumas first are faster, the de-interleaving vector path)
     if (k == 5) return BlocksOfSums<5>;
     if (k == 6) return BlocksOfSums<6>;
     return nullptr;
@@ -163,25 +150,28 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
     const Finish finish = FinishFor(k);
     // a column's lumas stay in 16 bits up to 64 rows summed
     const bool narrow = rowsSummed <= 64;
-    const Blocks blocks = narrow ? BlocksFor(k, channels) : nullptr;
-    const SumDownFn sumDown = SumDownFor(rowsSummed);
+    // factors 5 and 6 sum three rows
+    const Blocks blocks = narrow && rowsSummed == 3 ? BlocksFor(k, channels) : nullptr;
     std::vector<uint16_t> luma(static_cast<size_t>(n));
-    std::vector<uint16_t> sums(narrow ? static_cast<size_t>(n) * size_t(channels) : 0);
-    std::vector<uint16_t> across(blocks ? static_cast<size_t>(n) * 3 : 0);
-    std::vector<const uint8_t*> rows(narrow ? size_t(rowsSummed) : 0);
+    std::vector<uint16_t> sums(blocks ? static_cast<size_t>(n) * 3 : 0), across(sums.size());
     std::vector<uint32_t> wide(narrow ? 0 : static_cast<size_t>(n));
     for (int v = 0; v < oh; ++v) {
         uint8_t* o = out.grey.ptr<uint8_t>(v);
+        if (blocks) {
+            const auto row = [&](int dy) { return src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy)); };
+            SumDown3(row(0), row(2), row(4), 3 * n, sums.data());
+            blocks(sums.data(), ow, scale, across.data(), o);
+            continue;
+        }
         if (narrow) {
-            for (int r = 0; r < rowsSummed; ++r)
-                rows[size_t(r)] = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + r * rowStep));
-            sumDown(rows.data(), rowsSummed, n * channels, sums.data());
-            if (blocks) {
-                blocks(sums.data(), ow, scale, across.data(), o);
-                continue;
+            std::fill(luma.begin(), luma.end(), uint16_t{0});
+            for (int dy = 0; dy < k; dy += rowStep) {
+                const uint8_t* row = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy));
+                const int ny = dy + rowStep < k ? v * k + dy + rowStep : std::min(v * k + k, oh * k - 1);
+                const uint8_t* next = src.pixels.ptr<uint8_t>(src.BufferRow(ny));
+                if (channels == 4) AddLuma<4>(row, next, n, luma.data());
+                else AddLuma<3>(row, next, n, luma.data());
             }
-            if (channels == 4) LumaOfSums<4>(sums.data(), n, luma.data());
-            else LumaOfSums<3>(sums.data(), n, luma.data());
             finish(luma.data(), ow, k, scale, o);
             continue;
         }
