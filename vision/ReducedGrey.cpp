@@ -41,6 +41,40 @@ void AddLuma(const uint8_t* row, const uint8_t* next, int n, uint16_t* luma) {
     }
 }
 
+// luma[x] = B + 2G + R of both rows' first n pixels, summed in registers:
+// the lumas stored once (factors 2 to 4 sum two rows).
+template <int Channels>
+void LumaOfTwoRows(const uint8_t* row0, const uint8_t* row1, const uint8_t* next, int n, uint16_t* luma) {
+    int x = 0;
+#if CV_SIMD128
+    auto luma16 = [](const uint8_t* p, cv::v_uint16x8& lo, cv::v_uint16x8& hi) {
+        cv::v_uint8x16 b, g, r, a;
+        if constexpr (Channels == 3) cv::v_load_deinterleave(p, b, g, r);
+        else cv::v_load_deinterleave(p, b, g, r, a);
+        cv::v_uint16x8 b0, b1, g0, g1, r0, r1;
+        cv::v_expand(b, b0, b1);
+        cv::v_expand(g, g0, g1);
+        cv::v_expand(r, r0, r1);
+        lo = b0 + (g0 + g0) + r0;
+        hi = b1 + (g1 + g1) + r1;
+    };
+    for (; x + 16 <= n; x += 16) {
+        __builtin_prefetch(next + Channels * x);
+        __builtin_prefetch(next + Channels * x + 32);
+        cv::v_uint16x8 lo0, hi0, lo1, hi1;
+        luma16(row0 + Channels * x, lo0, hi0);
+        luma16(row1 + Channels * x, lo1, hi1);
+        cv::v_store(luma + x, lo0 + lo1);
+        cv::v_store(luma + x + 8, hi0 + hi1);
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint8_t* p = row0 + Channels * x;
+        const uint8_t* q = row1 + Channels * x;
+        luma[x] = uint16_t(p[0] + 2 * p[1] + p[2] + q[0] + 2 * q[1] + q[2]);
+    }
+}
+
 // Each output the mean of its k summed lumas, by a reciprocal in 16.16
 // fixed point (no division per pixel).
 template <int K>
@@ -161,6 +195,15 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
             const auto row = [&](int dy) { return src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy)); };
             SumDown3(row(0), row(2), row(4), 3 * n, sums.data());
             blocks(sums.data(), ow, scale, across.data(), o);
+            continue;
+        }
+        if (rowsSummed == 2) {
+            const uint8_t* row0 = src.pixels.ptr<uint8_t>(src.BufferRow(v * k));
+            const uint8_t* row1 = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + rowStep));
+            const uint8_t* next = src.pixels.ptr<uint8_t>(src.BufferRow(std::min(v * k + k, oh * k - 1)));
+            if (channels == 4) LumaOfTwoRows<4>(row0, row1, next, n, luma.data());
+            else LumaOfTwoRows<3>(row0, row1, next, n, luma.data());
+            finish(luma.data(), ow, k, scale, o);
             continue;
         }
         if (narrow) {
