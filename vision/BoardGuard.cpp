@@ -167,6 +167,11 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         if (nodesLeft < 0) r.complete = false;
         return r;
     };
+    struct OpenReading {
+        Board board;
+        double score;
+    };
+    std::vector<OpenReading> open;  // readings tried that leave the puzzle open
     bool found = false, exhausted = false;
     Board solution{}, chosen{};
     const Change* chosenChange = nullptr;
@@ -198,6 +203,7 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
             break;
         }
         if (change.count == 0) claim.reason = ReasonFor(r.solutions), baseSolutions = r.solutions;
+        if (r.solutions > 1) open.push_back({b, change.score});
         if (r.solutions != 1) continue;
         if (!found) {
             found = true;
@@ -215,6 +221,15 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         claim.reason = "unreadable";
         return claim;
     }
+    // a reading nearly as likely as the one solved that leaves the puzzle
+    // open and departs from its solution has only other solutions: a given
+    // lost beside an unsure one (a 1 in the dark read as empty, a 7 read as 1
+    // or 7) closes the wrong way as readily as the right one
+    for (const OpenReading& o : open)
+        if (o.score >= chosenChange->score - settings.openMargin && !ConsistentWith(o.board, solution)) {
+            claim.reason = "unreadable";
+            return claim;
+        }
 
     // stage 4. the cross-check: a given read as another digit, however
     // faintly the reader saw it, must not lead to another unique solution

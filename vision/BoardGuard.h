@@ -22,6 +22,9 @@ struct GuardSettings {
     float smudge = 0.002f;     // an unsure digit is also tried as an empty cell from this probability on
     float doubt = 0.05f;       // a given's other digits are cross-checked from this probability on
     float repairDoubt = 0.005f; // and on a board reached by changes, its two likeliest from this one
+    // a reading that leaves the puzzle open, departs from the solution and is
+    // at least this likely against the one solved (log-likelihood) stops the claim
+    double openMargin = 1.386;  // a quarter as likely
     int maxChecks = 48;        // solver calls of the cross-check, at most
     int maxUnsure = 8;         // more unsure cells than this: "unreadable"
     int maxChanges = 3;        // cells changed from their likeliest class, at most

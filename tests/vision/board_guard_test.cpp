@@ -115,6 +115,15 @@ TEST(BoardGuard, ReadingsThatClaimNothing) {
 
 // Unsure cells whose likeliest class breaks the board are repaired from their
 // next-likeliest classes, a few changes at most.
+// A digit of another given in the cell's row: read there, a clash.
+int ClashingDigit(const Board& puzzle, int cell) {
+    for (int c = 0; c < 9; ++c) {
+        const int v = puzzle[9 * (cell / 9) + c];
+        if (v && v != puzzle[cell]) return v;
+    }
+    return 0;
+}
+
 TEST(BoardGuard, UnsureCellsAreRepairedWithFewChanges) {
     const Board puzzle = Parse(Puzzle());
     const std::vector<int> givens = Givens(puzzle);
@@ -123,7 +132,8 @@ TEST(BoardGuard, UnsureCellsAreRepairedWithFewChanges) {
         vision::CellProbabilities p = Reading(puzzle);
         for (int k = 0; k < changes; ++k) {
             const int cell = givens[3 * k];
-            const int wrong = puzzle[givens[3 * k + 1]];  // clashes with another given
+            const int wrong = ClashingDigit(puzzle, cell);
+            ASSERT_NE(wrong, 0);
             SetCell(p, cell, {{wrong, 0.55f}, {puzzle[cell], 0.40f}});
         }
         const BoardClaim c = vision::GuardBoard(p);
@@ -134,7 +144,7 @@ TEST(BoardGuard, UnsureCellsAreRepairedWithFewChanges) {
     // four such cells are more than few
     vision::CellProbabilities p = Reading(puzzle);
     for (int k = 0; k < 4; ++k)
-        SetCell(p, givens[3 * k], {{puzzle[givens[3 * k + 1]], 0.55f}, {puzzle[givens[3 * k]], 0.40f}});
+        SetCell(p, givens[3 * k], {{ClashingDigit(puzzle, givens[3 * k]), 0.55f}, {puzzle[givens[3 * k]], 0.40f}});
     EXPECT_FALSE(vision::GuardBoard(p).claimed);
     // nor does an implausible alternative count
     p = Reading(puzzle);
@@ -340,6 +350,38 @@ TEST(BoardGuard, APrintedDigitThirdAmongAnUnsureGivensOthersIsCrossChecked) {
             SetCell(p, g, {{wrong, 0.34f}, {clashing[0], 0.13f}, {clashing[1], 0.12f}, {puzzle[g], 0.11f}});
             ExpectNoClaim(vision::GuardBoard(p), "unreadable");
             break;
+        }
+    }
+    ASSERT_TRUE(found);
+}
+
+// A given lost in the dark (read empty, surely) leaves the puzzle open; a
+// second given read unsure, its likeliest digit wrong, closes it onto another
+// solution. The printed digit, its next reading, leaves the puzzle open and
+// departs from that solution: nothing is claimed.
+TEST(BoardGuard, AnOpenReadingBesideTheClaimedOneClaimsNothing) {
+    bool found = false;
+    const std::vector<std::string> puzzles = LoadPuzzleLines("medium.txt");
+    for (size_t i = 0; i < puzzles.size() && !found; ++i) {
+        const Board puzzle = Parse(puzzles[i]);
+        const std::vector<int> givens = Givens(puzzle);
+        for (size_t a = 0; a < givens.size() && !found; ++a) {
+            Board lost = puzzle;
+            lost[givens[a]] = 0;
+            if (vision::SolveUnique(lost).solutions < 2) continue;
+            for (size_t b = 0; b < givens.size() && !found; ++b) {
+                if (b == a) continue;
+                const int g = givens[b];
+                for (int d = 1; d <= 9 && !found; ++d) {
+                    Board misread = lost;
+                    misread[g] = static_cast<uint8_t>(d);
+                    if (d == puzzle[g] || vision::SolveUnique(misread).solutions != 1) continue;
+                    found = true;
+                    vision::CellProbabilities p = Reading(lost);
+                    SetCell(p, g, {{d, 0.62f}, {puzzle[g], 0.36f}});
+                    ExpectNoClaim(vision::GuardBoard(p), "unreadable");
+                }
+            }
         }
     }
     ASSERT_TRUE(found);
