@@ -193,7 +193,7 @@ def main():
                     help="quarter turns each rendered cell is shown at")
     ap.add_argument("--held-out-rendered", type=int, default=8000)
     ap.add_argument("--held-out-pages", type=float, default=0.2)
-    ap.add_argument("--photo-weight", type=int, default=8, help="cuts of each training photo cell")
+    ap.add_argument("--photo-weight", type=int, default=12, help="cuts of each training photo cell")
     ap.add_argument("--epochs", type=int, default=20)
     ap.add_argument("--arch", default="strided", choices=["pooled", "strided", "patch"])
     ap.add_argument("--c1", type=int, default=8)
