@@ -1,5 +1,6 @@
 #include "vision/RobustEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -24,6 +25,29 @@ RobustSession& RobustSession::operator=(RobustSession&&) noexcept = default;
 void RobustSession::Reset() { *state_ = RobustSessionState{}; }
 
 namespace {
+
+// Below this many pixels a side, a printed digit is a few blurred pixels: a 7
+// and a 1 differ by one or two of them and the network can be sure of either.
+// Such a page is "unreadable" until it comes closer, never guessed at.
+constexpr float kMinReadableCellSide = 8.0f;
+
+// Whether the median cell's shorter side is wide enough to read.
+bool CellsLargeEnoughToRead(const Lattice& l) {
+    std::array<float, 81> sides{};
+    for (int r = 0; r < 9; ++r) {
+        for (int c = 0; c < 9; ++c) {
+            const cv::Point2f& tl = l.points[size_t(10 * r + c)];
+            const cv::Point2f& tr = l.points[size_t(10 * r + c + 1)];
+            const cv::Point2f& bl = l.points[size_t(10 * (r + 1) + c)];
+            const cv::Point2f& br = l.points[size_t(10 * (r + 1) + c + 1)];
+            const float across = 0.5f * (float(cv::norm(tr - tl)) + float(cv::norm(br - bl)));
+            const float down = 0.5f * (float(cv::norm(bl - tl)) + float(cv::norm(br - tr)));
+            sides[size_t(9 * r + c)] = std::min(across, down);
+        }
+    }
+    std::nth_element(sides.begin(), sides.begin() + 40, sides.end());
+    return sides[40] >= kMinReadableCellSide;
+}
 
 // The threshold the search uses, for the black-pixels view (a followed frame
 // ran no search, so it is made here, only when shown).
@@ -80,7 +104,7 @@ RobustOutcome RunRobustFrame(const FrameView& frame, const RobustDisplay& displa
     }
     BoardClaim frameClaim, shown;
     bool read = false;
-    if (st.network) {
+    if (st.network && CellsLargeEnoughToRead(lattice)) {
         TurnReading reading = st.network->Read(frame, lattice);
         CorrectionDigits asRead;
         asRead.fill(-1);

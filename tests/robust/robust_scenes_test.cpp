@@ -53,3 +53,25 @@ TEST(RobustScenes, NoGridNoClaimWhereNoPuzzleIs) {
         for (const std::string& f : r.failures) ADD_FAILURE() << r.name << ": " << f;
     }
 }
+
+// A grid whose cells are a few pixels wide is found but not read: at seven
+// pixels a printed 7 and 1 differ by a pixel or two, and a sure misreading
+// closed onto a wrong solution. The page is read once it is nearer.
+TEST(RobustScenes, CellsTooSmallToReadAreNotGuessedAt) {
+    struct Case {
+        double grid;  // of a 320 x 240 frame's height
+        bool read;
+    };
+    for (const Case& c : {Case{0.25, false}, Case{0.28, false}, Case{0.40, true}, Case{0.60, true}}) {
+        SCOPED_TRACE(testing::Message() << "grid " << c.grid);
+        const SceneOptions o = PlainScenePage(320, 240, c.grid, 3);
+        const RobustVerdict v = RunRobustScene(o, "", 3);
+        ASSERT_TRUE(v.gridFound);
+        if (c.read) {
+            EXPECT_EQ(v.givens, o.givens);
+        } else {
+            EXPECT_FALSE(v.claimed);
+            EXPECT_EQ(v.reason, "unreadable");
+        }
+    }
+}
