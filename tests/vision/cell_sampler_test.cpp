@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "GuardedBytes.h"
 #include "PlainCellSampler.h"
 #include "VisionFixtures.h"
 #include "vision/CellSampler.h"
@@ -234,32 +233,7 @@ TEST(CellSampler, MatchesThePlainSamplerBitForBit) {
     EXPECT_GT(compared, 10000);
 }
 
-// Bytes that end where an unreadable page begins: a read past them faults.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t n) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        size_ = (n + page - 1) / page * page + page;
-        base_ = static_cast<uint8_t*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (base_ == MAP_FAILED) {
-            base_ = nullptr;
-            return;
-        }
-        mprotect(base_ + size_ - page, page, PROT_NONE);
-        data_ = base_ + size_ - page - n;
-    }
-    ~GuardedBytes() {
-        if (base_) munmap(base_, size_);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    uint8_t* data() const { return data_; }
-
-private:
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
+using visiontest::GuardedBytes;
 
 // The frame's last pixels and tiny frames, where a path's wide loads would
 // pass the buffer's end: cells over the corner of the buffer's last row, in

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "vision/DigitAtlas.h"
 #include "vision/SolutionPainter.h"
+#include "GuardedBytes.h"
 #include "PlainPaintDigit.h"
 
 namespace {
@@ -453,6 +455,71 @@ TEST(SolutionPainter, GivesThePlainPaintersBytes) {
         painted += fast.buffer != before;
     }
     EXPECT_GT(painted, 300);
+}
+
+}  // namespace
+
+namespace {
+
+// The buffer's last bytes (picture row 0, the last row unpadded) end where
+// an unreadable page begins: the four-pixel rows and their replay load 16
+// bytes from a group's first pixel, a read ASan does not see. Digits over
+// the top right corner of narrow and tiny frames, every stretch length near
+// the end; the plain painter's bytes, painted and replayed.
+TEST(SolutionPainter, ReadsNothingPastTheBuffersEnd) {
+    std::mt19937 rng(2221);
+    int painted = 0;
+    for (const int bits : {24, 32})
+        for (const auto& [w, h] : {std::pair{1, 1}, {2, 1}, {3, 2}, {5, 3}, {6, 7}, {7, 5}, {13, 9}, {33, 17}, {64, 20}})
+            for (const size_t padding : {size_t(0), size_t(5)})
+                for (const float side : {7.0f, 12.0f, 30.0f, 90.0f}) {
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << "x" << bits << " padding " << padding
+                                                    << " side " << side);
+                    const size_t bpp = size_t(bits / 8), rowBytes = size_t(w) * bpp + padding;
+                    const size_t bytes = rowBytes * size_t(h - 1) + size_t(w) * bpp;
+                    std::vector<uint8_t> original(bytes);
+                    for (auto& b : original) b = uint8_t(rng());
+                    auto view = [&](uint8_t* data) {
+                        FrameView v;
+                        v.data = data;
+                        v.width = w;
+                        v.height = h;
+                        v.bitsPerPixel = bits;
+                        v.byteCount = bytes;
+                        v.rowBytes = rowBytes;
+                        return v;
+                    };
+                    // the cell's centre near the last pixel, slightly turned: affine rows to the frame's edge
+                    const float turn = std::uniform_real_distribution<float>(-0.2f, 0.2f)(rng);
+                    const float cx = float(w) - 1 - 0.2f * side, cy = 0.2f * side;
+                    vision::CellQuad quad;
+                    const float ux[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, uy[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+                    for (int i = 0; i < 4; ++i) {
+                        const float x = ux[i] * side, y = uy[i] * side;
+                        quad[size_t(i)] = {cx + x * std::cos(turn) - y * std::sin(turn),
+                                           cy + x * std::sin(turn) + y * std::cos(turn)};
+                    }
+                    const vision::PaintColour colour{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+                    const int digit = 1 + int(rng() % 9);
+                    for (const float opacity : {1.0f, 0.6f}) {
+                        std::vector<uint8_t> plain = original, recorded = original;
+                        visiontest::GuardedBytes fast(bytes), replayed(bytes);
+                        ASSERT_NE(fast.data(), nullptr);
+                        ASSERT_NE(replayed.data(), nullptr);
+                        std::memcpy(fast.data(), original.data(), bytes);
+                        std::memcpy(replayed.data(), original.data(), bytes);
+                        vision::PaintDigit(view(fast.data()), quad, digit, colour, opacity);
+                        plainpaint::PlainPaintDigit(view(plain.data()), quad, digit, colour, opacity);
+                        vision::PaintRecord record;
+                        record.Start(view(recorded.data()));
+                        vision::PaintDigit(view(recorded.data()), quad, digit, colour, opacity, &record);
+                        vision::Replay(view(replayed.data()), record);
+                        ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), bytes)) << "opacity " << opacity;
+                        ASSERT_EQ(0, std::memcmp(replayed.data(), plain.data(), bytes)) << "opacity " << opacity;
+                        painted += plain != original;
+                    }
+                }
+    EXPECT_GT(painted, 0);
 }
 
 }  // namespace
