@@ -11,7 +11,7 @@ namespace vision {
 
 // whole integers only, so the AVX2 build of the loops gives the same bytes
 __attribute__((target_clones("avx2", "default"))) void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark) {
-    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && dark.data != grey.data);
+    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
     const int count = 2 * radius + 1;
     if (count > 256 || grey.isSubmatrix()) {
         // OpenCV sums longer windows otherwise, and reads a region's

@@ -45,4 +45,14 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
             }
 }
 
+// An empty picture has an empty darkness (its data and a fresh result's are
+// both null, which is no aliasing).
+TEST(DarknessBelowColumnMean, EmptyForAnEmptyPicture) {
+    for (const cv::Size& s : {cv::Size(0, 0), cv::Size(0, 5), cv::Size(5, 0)}) {
+        cv::Mat dark;
+        EXPECT_NO_THROW(vision::DarknessBelowColumnMean(cv::Mat(s, CV_8U), 3, dark)) << s;
+        EXPECT_TRUE(dark.empty()) << s;
+    }
+}
+
 }  // namespace
