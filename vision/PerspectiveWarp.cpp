@@ -229,6 +229,11 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
 void WarpGreyPerspective(const cv::Mat& src, cv::Mat& dst, const cv::Matx33d& dstToSrc, cv::Size size,
                          bool allowAvx2) {
     CV_Assert(src.type() == CV_8UC1);
+    if (!src.empty() && src.data == dst.data) {
+        // in place, as OpenCV allows: the rows written must not be read again
+        const cv::Mat copy = src.clone();
+        return WarpGreyPerspective(copy, dst, dstToSrc, size, allowAvx2);
+    }
     dst.create(size, CV_8UC1);
     if (size.width <= 0 || size.height <= 0) return;
     if (src.empty()) {

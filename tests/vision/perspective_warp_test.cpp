@@ -74,4 +74,22 @@ TEST(WarpGreyPerspective, GivesOpenCvsBytesAtTheLineAtInfinity) {
     }
 }
 
+// In place (the picture and the result one Mat), as OpenCV allows: its
+// bytes whether the result keeps the picture's size or not.
+TEST(WarpGreyPerspective, GivesOpenCvsBytesInPlace) {
+    cv::setNumThreads(1);
+    cv::Mat src(60, 80, CV_8U);
+    cv::randu(src, 0, 256);
+    const cv::Matx33d h(0.9, 0.2, 4, -0.1, 1.1, 2, 0.001, 0.0005, 1);
+    for (const cv::Size& size : {cv::Size(80, 60), cv::Size(33, 47), cv::Size(120, 90)})
+        for (bool avx2 : {true, false}) {
+            cv::Mat expected, inPlace = src.clone();
+            cv::warpPerspective(src, expected, h, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+            vision::WarpGreyPerspective(inPlace, inPlace, h, size, avx2);
+            ASSERT_EQ(inPlace.size(), size);
+            EXPECT_EQ(cv::norm(inPlace, expected, cv::NORM_INF), 0) << size << (avx2 ? ", AVX2" : ", SSE2");
+        }
+}
+
 }  // namespace
+
