@@ -23,6 +23,12 @@ constexpr int kLargestExactBlock = 121;
 // whole integers only, so the AVX2 build of the loops gives the same bytes
 __attribute__((target_clones("avx2", "default"))) void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink) {
     CV_Assert(grey.type() == CV_8UC1 && block >= 3 && block % 2 == 1);
+    if (!grey.empty() && grey.data == ink.data) {
+        // in place, as OpenCV allows: rows already written are read again as the block slides
+        const cv::Mat copy = grey.clone();
+        MeanThresholdInk(copy, block, offset, ink);
+        return;
+    }
     if (block > kLargestExactBlock) {
         cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, offset);
         return;

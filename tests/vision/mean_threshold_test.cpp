@@ -40,4 +40,20 @@ TEST(MeanThresholdInk, GivesOpenCvsBytes) {
                 }
 }
 
+// In place (the grey and the ink one Mat), as OpenCV allows: its bytes, for
+// windows summed both ways.
+TEST(MeanThresholdInk, GivesOpenCvsBytesInPlace) {
+    cv::setNumThreads(1);
+    cv::Mat grey(90, 120, CV_8U);
+    cv::randu(grey, 0, 256);
+    cv::GaussianBlur(grey, grey, cv::Size(5, 5), 2);
+    for (int block : {5, 29, 151}) {
+        cv::Mat expected, inPlace = grey.clone();
+        cv::adaptiveThreshold(grey, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block, 2);
+        vision::MeanThresholdInk(inPlace, block, 2, inPlace);
+        EXPECT_EQ(cv::norm(inPlace, expected, cv::NORM_INF), 0) << "block " << block;
+    }
+}
+
 }  // namespace
+
