@@ -118,9 +118,10 @@ __attribute__((target_clones("avx2", "default"))) void SumDown3(const uint8_t* r
 // straight from the column sums, without the lumas: across[i] sums the K
 // pixels' same channel from byte i on (a plain loop the compiler widens),
 // so a block is across[3Ku] + 2 across[3Ku + 1] + across[3Ku + 2].
+// (The body is inlined into a clone per factor: compilers do not clone templates.)
 template <int K>
-__attribute__((target_clones("avx2", "default"))) void BlocksOfSums(const uint16_t* sums, int ow, uint32_t scale,
-                                                                      uint16_t* across, uint8_t* out) {
+inline __attribute__((always_inline)) void BlocksOfSums(const uint16_t* sums, int ow, uint32_t scale,
+                                                        uint16_t* across, uint8_t* out) {
     const int m = 3 * K * ow - 3 * (K - 1);
     for (int i = 0; i < m; ++i) {
         // at most K * 3 rows * 255: 16 bits, sixteen to a vector
@@ -135,13 +136,23 @@ __attribute__((target_clones("avx2", "default"))) void BlocksOfSums(const uint16
     }
 }
 
+__attribute__((target_clones("avx2", "default"))) void BlocksOfSums5(const uint16_t* sums, int ow, uint32_t scale,
+                                                                       uint16_t* across, uint8_t* out) {
+    BlocksOfSums<5>(sums, ow, scale, across, out);
+}
+
+__attribute__((target_clones("avx2", "default"))) void BlocksOfSums6(const uint16_t* sums, int ow, uint32_t scale,
+                                                                       uint16_t* across, uint8_t* out) {
+    BlocksOfSums<6>(sums, ow, scale, across, out);
+}
+
 using Blocks = void (*)(const uint16_t*, int, uint32_t, uint16_t*, uint8_t*);
 
 Blocks BlocksFor(int k, int channels) {
     if (channels != 3) return nullptr;
     // (smaller factors: the lumas first are faster, the de-interleaving vector path)
-    if (k == 5) return BlocksOfSums<5>;
-    if (k == 6) return BlocksOfSums<6>;
+    if (k == 5) return BlocksOfSums5;
+    if (k == 6) return BlocksOfSums6;
     return nullptr;
 }
 
