@@ -1,8 +1,8 @@
 #include "vision/BorderMend.h"
+#include "vision/LatticeCellSides.h"
 #include "vision/Median.h"
 
 #include <cmath>
-#include <iterator>
 #include <vector>
 
 #include <opencv2/calib3d.hpp>
@@ -27,51 +27,29 @@ bool MendedEvenly(const Lattice& l) {
     const cv::Mat plane = cv::findHomography(pic, ideal, 0);
     if (plane.empty() || !cv::checkRange(plane)) return false;
     cv::perspectiveTransform(pic, flat, plane);
+    const std::optional<CellSidesAlongLines> s = CellSidesOf(flat);
+    if (!s) return false;
     for (int o = 0; o < 2; ++o)
-        for (int k = 0; k < 10; ++k) {
-            float sides[9];
-            for (int i = 0; i < 9; ++i) {
-                const size_t a = o == 0 ? size_t(10 * i + k) : size_t(10 * k + i);
-                const size_t b = o == 0 ? a + 10 : a + 1;
-                sides[i] = o == 0 ? flat[b].y - flat[a].y : flat[b].x - flat[a].x;
-                if (!std::isfinite(sides[i])) return false;
-            }
-            const float median = Median(std::vector<float>(std::begin(sides), std::end(sides)));
-            if (!(median > 0)) return false;
-            for (float side : sides)
-                if (side < kMendedNarrow * median || side > kMendedWide * median) return false;
-        }
+        for (int k = 0; k < 10; ++k)
+            for (float side : s->side[o][k])
+                if (side < kMendedNarrow * s->median[o][k] || side > kMendedWide * s->median[o][k]) return false;
     return true;
 }
 
 std::optional<Lattice> BorderMendPrior(const Lattice& l) {
-    const cv::Point2f corner[4] = {l.points[0], l.points[9], l.points[99], l.points[90]};
-    for (const cv::Point2f& p : corner)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
-    const cv::Point2f square[4] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}};
-    const cv::Mat h = cv::getPerspectiveTransform(corner, square);
-    if (!cv::checkRange(h)) return std::nullopt;
-    std::vector<cv::Point2f> pic(l.points.begin(), l.points.end()), flat;
-    cv::perspectiveTransform(pic, flat, h);
+    const std::optional<std::vector<cv::Point2f>> square = FlatThroughCorners(l);
+    if (!square) return std::nullopt;
+    const std::optional<CellSidesAlongLines> s = CellSidesOf(*square);
+    if (!s) return std::nullopt;
     // squeezed[o][0]: the first row (o = 0) or column (o = 1) of cells, [1] the last
     bool squeezed[2][2] = {};
     for (int o = 0; o < 2; ++o)
-        for (int k = 0; k < 10; ++k) {
-            float sides[9];
+        for (int k = 0; k < 10; ++k)
             for (int i = 0; i < 9; ++i) {
-                const size_t a = o == 0 ? size_t(10 * i + k) : size_t(10 * k + i);
-                const size_t b = o == 0 ? a + 10 : a + 1;
-                sides[i] = o == 0 ? flat[b].y - flat[a].y : flat[b].x - flat[a].x;
-                if (!std::isfinite(sides[i])) return std::nullopt;
-            }
-            const float median = Median(std::vector<float>(std::begin(sides), std::end(sides)));
-            if (!(median > 0)) return std::nullopt;
-            for (int i = 0; i < 9; ++i) {
-                if (sides[i] >= kNarrowCell * median) continue;
+                if (s->side[o][k][i] >= kNarrowCell * s->median[o][k]) continue;
                 if (i != 0 && i != 8) return std::nullopt;
                 squeezed[o][i / 8] = true;
             }
-        }
     if (!squeezed[0][0] && !squeezed[0][1] && !squeezed[1][0] && !squeezed[1][1]) return std::nullopt;
     // extrapolated where perspective is undone: the plane through the crossings off the squeezed lines
     auto onSqueezed = [&](int r, int c) {
@@ -87,6 +65,7 @@ std::optional<Lattice> BorderMendPrior(const Lattice& l) {
             }
     const cv::Mat plane = cv::findHomography(kept, ideal, 0);
     if (plane.empty() || !cv::checkRange(plane)) return std::nullopt;
+    std::vector<cv::Point2f> pic(l.points.begin(), l.points.end()), flat;
     cv::perspectiveTransform(pic, flat, plane);
     auto at = [&](int r, int c) -> cv::Point2f& { return flat[size_t(10 * r + c)]; };
     for (int o = 0; o < 2; ++o)

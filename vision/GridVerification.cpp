@@ -1,4 +1,5 @@
 #include "vision/GridVerification.h"
+#include "vision/LatticeCellSides.h"
 #include "vision/Median.h"
 
 #include <algorithm>
@@ -203,29 +204,14 @@ bool WorthMeasuringBesideLines(const LineEvidence& ev) {
 }
 
 bool CellsEvenAlongLines(const Lattice& l) {
-    const cv::Point2f corner[4] = {l.points[0], l.points[9], l.points[99], l.points[90]};
-    for (const cv::Point2f& p : corner)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    const cv::Point2f square[4] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}};
-    const cv::Mat h = cv::getPerspectiveTransform(corner, square);
-    if (!cv::checkRange(h)) return false;
-    std::vector<cv::Point2f> pic(l.points.begin(), l.points.end()), flat;
-    cv::perspectiveTransform(pic, flat, h);
+    const std::optional<std::vector<cv::Point2f>> flat = FlatThroughCorners(l);
+    if (!flat) return false;
+    const std::optional<CellSidesAlongLines> s = CellSidesOf(*flat);
+    if (!s) return false;
     for (int o = 0; o < 2; ++o)
-        for (int k = 0; k < 10; ++k) {
-            // o = 0: the cells down column line k, their heights; o = 1: along row line k, their widths
-            float sides[9];
-            for (int i = 0; i < 9; ++i) {
-                const size_t a = o == 0 ? size_t(10 * i + k) : size_t(10 * k + i);
-                const size_t b = o == 0 ? a + 10 : a + 1;
-                sides[i] = o == 0 ? flat[b].y - flat[a].y : flat[b].x - flat[a].x;
-                if (!std::isfinite(sides[i])) return false;
-            }
-            const float median = Median(std::vector<float>(std::begin(sides), std::end(sides)));
-            if (!(median > 0)) return false;
-            for (float side : sides)
-                if (side < kNarrowestCell * median) return false;
-        }
+        for (int k = 0; k < 10; ++k)
+            for (float side : s->side[o][k])
+                if (side < kNarrowestCell * s->median[o][k]) return false;
     return true;
 }
 
