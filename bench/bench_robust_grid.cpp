@@ -15,7 +15,7 @@
 #include "vision/CornerRefinement.h"
 #include "vision/GridFinder.h"
 #include "vision/GridTracker.h"
-#include "vision/PerspectiveWarp.h"
+#include "vision/GreyWarp.h"
 #include "vision/PictureSource.h"
 #include "vision/RobustEngine.h"
 #include "vision/RobustSessionState.h"

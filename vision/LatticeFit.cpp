@@ -2,7 +2,7 @@
 #include "vision/MeanDarkness.h"
 #include "vision/Median.h"
 #include "vision/RoundToInt.h"
-#include "vision/PerspectiveWarp.h"
+#include "vision/GreyWarp.h"
 
 #include <algorithm>
 #include <cmath>

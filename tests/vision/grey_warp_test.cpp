@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "vision/PerspectiveWarp.h"
+#include "vision/GreyWarp.h"
 
 namespace {
 

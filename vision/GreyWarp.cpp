@@ -1,4 +1,4 @@
-#include "vision/PerspectiveWarp.h"
+#include "vision/GreyWarp.h"
 
 #include <algorithm>
 #include <climits>
