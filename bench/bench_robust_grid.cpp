@@ -186,6 +186,31 @@ void BM_RectifyWarp(benchmark::State& state, bool openCv) {
     }
 }
 
+// One candidate's verification and fit, as the fresh search makes it of the
+// bench frame's first outline: rectified from the reduced picture, its lines
+// profiled, the lattice fitted and checked against the border.
+void BM_FitCandidate(benchmark::State& state, int width, int height) {
+    cv::setNumThreads(1);
+    RenderedScene scene = BenchPuzzleFrame(width, height);
+    const vision::PictureSource src = vision::SourceOfFrame(scene.View());
+    vision::ReducedGrey reduced;
+    vision::GridSearchTrace trace;
+    if (!vision::SearchGrid(src, reduced, &trace) || trace.candidates.empty()) {
+        state.SkipWithError("no grid");
+        return;
+    }
+    bool found = false;
+    for (auto _ : state) {
+        const std::optional<vision::Lattice> l = vision::FitVerified(src, &reduced, trace.candidates.front(), nullptr);
+        found = l.has_value();
+        benchmark::DoNotOptimize(l);
+    }
+    state.SetLabel(found ? "fitted" : "refused");
+}
+
+BENCHMARK_CAPTURE(BM_FitCandidate, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FitCandidate, 1280x720, 1280, 720)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FitCandidate, 1920x1080, 1920, 1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RectifyWarp, opencv, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RectifyWarp, onepass, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RobustCorners, 640x480, 640, 480)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,5 @@
 #include "vision/GridVerification.h"
+#include "vision/GreySpread.h"
 #include "vision/LatticeCellSides.h"
 #include "vision/Median.h"
 
@@ -168,9 +169,7 @@ int FilledCells(const RectifiedGrid& grid, const LineEvidence& ev) {
             const int ya = std::max(0, int(std::lround(y0 + 0.25f * (y1 - y0))));
             const int yb = std::min(g.rows, int(std::lround(y1 - 0.25f * (y1 - y0))));
             if (xb - xa < 2 || yb - ya < 2) continue;
-            cv::Scalar mean, sd;
-            cv::meanStdDev(g(cv::Range(ya, yb), cv::Range(xa, xb)), mean, sd);
-            filled += sd[0] > spread;
+            filled += GreySpread(g, cv::Rect(xa, ya, xb - xa, yb - ya)) > spread;
         }
     return filled;
 }

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -30,35 +33,95 @@ struct Peak {
     bool line = false;
 };
 
-// The darkness profile across a line piece: rows of `dark` are the across
-// coordinate; the piece spans columns [from, to), between the lines that
-// cross it. Only the columns near its two ends are summed: digits sit in the
-// middle of a cell and would outweigh a faint line there, and the crossing
-// lines themselves hide it.
-// Each row's running sums of `dark` (CV_32S, one column more): a row's sum
-// over [a, b) is sums(y, b) - sums(y, a).
-void RowSums(const cv::Mat& dark, cv::Mat& sums) {
-    sums.create(dark.rows, dark.cols + 1, CV_32S);
-    for (int y = 0; y < dark.rows; ++y) {
-        const uint8_t* d = dark.ptr<uint8_t>(y);
-        int32_t* r = sums.ptr<int32_t>(y);
-        int32_t s = 0;
-        r[0] = 0;
-        for (int x = 0; x < dark.cols; ++x) r[x + 1] = s += d[x];
-    }
-}
+// The darkness of one kind of line, as the grid lies: for horizontal lines
+// a row of `dark` per position across them, for vertical lines a column.
+struct DarknessPlane {
+    const cv::Mat* dark = nullptr;
+    bool columns = false;
 
-// `sums`: RowSums of `dark`.
-Peak ProfilePeak(const cv::Mat& dark, const cv::Mat& sums, float expected, float fromAt, float toAt, int cell,
-                 float radius) {
+    int Across() const { return columns ? dark->cols : dark->rows; }
+    int Along() const { return columns ? dark->rows : dark->cols; }
+
+    // sums[k]: the darkness at across position lo + k, summed over the along
+    // positions [a0, a1) and [b0, b1)
+    void Sums(int lo, int len, int a0, int a1, int b0, int b1, int* sums) const {
+        if (columns) return ColumnSums(lo, len, a0, a1, b0, b1, sums);
+        const int cols = dark->cols;
+        if (a1 - a0 <= 8 && b1 - b0 <= 8 && a0 + 8 <= cols && b0 + 8 <= cols) {
+            // a piece's ends are a few pixels each: both in one register, summed by one SAD
+            auto mask = [](int n) { return n >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1; };
+            const uint64_t ma = mask(a1 - a0), mb = mask(b1 - b0);
+            const __m128i zero = _mm_setzero_si128();
+            for (int k = 0; k < len; ++k) {
+                const uint8_t* d = dark->ptr<uint8_t>(lo + k);
+                uint64_t va, vb;
+                std::memcpy(&va, d + a0, 8);
+                std::memcpy(&vb, d + b0, 8);
+                const __m128i both = _mm_sad_epu8(_mm_set_epi64x(int64_t(vb & mb), int64_t(va & ma)), zero);
+                sums[k] = _mm_cvtsi128_si32(both) + _mm_extract_epi16(both, 4);
+            }
+            return;
+        }
+        for (int k = 0; k < len; ++k) {
+            const uint8_t* d = dark->ptr<uint8_t>(lo + k);
+            int s = 0;
+            for (int x = a0; x < a1; ++x) s += d[x];
+            int t = 0;
+            for (int x = b0; x < b1; ++x) t += d[x];
+            sums[k] = s + t;
+        }
+    }
+
+    void ColumnSums(int lo, int len, int a0, int a1, int b0, int b1, int* sums) const {
+        if (len >= 16 && (a1 - a0) + (b1 - b0) <= 257) {
+            // sixteen positions at a time in 16-bit lanes (257 bytes fit); the
+            // last group overlaps the one before it and writes the same sums
+            const __m128i zero = _mm_setzero_si128();
+            for (int at = 0; at < len; at += 16) {
+                const int o = std::min(at, len - 16);
+                __m128i low = zero, high = zero;
+                auto add = [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y) {
+                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dark->ptr<uint8_t>(y) + lo + o));
+                        low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+                        high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+                    }
+                };
+                add(a0, a1);
+                add(b0, b1);
+                __m128i* out = reinterpret_cast<__m128i*>(sums + o);
+                _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+                _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+                _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+            }
+            return;
+        }
+        std::fill(sums, sums + len, 0);
+        auto add = [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* d = dark->ptr<uint8_t>(y) + lo;
+                for (int k = 0; k < len; ++k) sums[k] += d[k];
+            }
+        };
+        add(a0, a1);
+        add(b0, b1);
+    }
+};
+
+// The darkness profile across a line piece, which spans along positions
+// [from, to) between the lines that cross it. Only the positions near its
+// two ends are summed: digits sit in the middle of a cell and would outweigh
+// a faint line there, and the crossing lines themselves hide it.
+Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, int cell, float radius) {
     Peak peak;
-    const int n = dark.rows;
-    const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(dark.cols))));
-    const int to = int(RoundToInt(std::clamp(toAt, float(from), float(dark.cols + 1))));
+    const int n = dark.Across(), cols = dark.Along();
+    const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(cols))));
+    const int to = int(RoundToInt(std::clamp(toAt, float(from), float(cols + 1))));
     const int inset = std::max(1, int(RoundToInt(0.06f * float(cell))));
     const int reachIn = std::max(inset + 2, int(RoundToInt(0.25f * float(cell))));
-    const int a0 = std::clamp(from + inset, 0, dark.cols), a1 = std::clamp(from + reachIn, a0, dark.cols);
-    const int b1 = std::clamp(to - inset, 0, dark.cols), b0 = std::clamp(to - reachIn, 0, b1);
+    const int a0 = std::clamp(from + inset, 0, cols), a1 = std::clamp(from + reachIn, a0, cols);
+    const int b1 = std::clamp(to - inset, 0, cols), b0 = std::clamp(to - reachIn, 0, b1);
     if (a1 <= a0 || b1 <= b0 || n < 3) return peak;
     const float reach = radius + 0.5f * float(cell);
     const int lo = std::max(0, int(std::floor(expected - reach)));
@@ -70,11 +133,9 @@ Peak ProfilePeak(const cv::Mat& dark, const cv::Mat& sums, float expected, float
     const int len = hi - lo + 1;
     if (len > 256) return peak;
     const float inv = 1.0f / float(a1 - a0 + b1 - b0);
-    for (int y = lo; y <= hi; ++y) {
-        const int32_t* row = sums.ptr<int32_t>(y);
-        const int s = (row[a1] - row[a0]) + (row[b1] - row[b0]);
-        p[y - lo] = float(s) * inv;
-    }
+    int sums[256];
+    dark.Sums(lo, len, a0, a1, b0, b1, sums);
+    for (int k = 0; k < len; ++k) p[k] = float(sums[k]) * inv;
     q[0] = p[0];
     q[len - 1] = p[len - 1];
     for (int i = 1; i + 1 < len; ++i) q[i] = 0.25f * (p[i - 1] + 2 * p[i] + p[i + 1]);
@@ -108,6 +169,13 @@ Peak ProfilePeak(const cv::Mat& dark, const cv::Mat& sums, float expected, float
     for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
         peak.mass += std::max(0.0f, p[y - lo] - base);
     return peak;
+}
+
+// Median's value (the upper one of an even count) of a few numbers, in place
+// and without a copy on the heap: the analysis takes two hundred a grid.
+float MedianOfFew(float* v, int n) {
+    std::nth_element(v, v + n / 2, v + n);
+    return v[n / 2];
 }
 
 bool Finite(const Quad& q) {
@@ -259,11 +327,10 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
     // darkness across each kind of line: how much darker a pixel is than the
     // column (for horizontal lines) or row around it, so the lines crossing a
     // piece add nothing to its profile
-    cv::Mat mean, dark[2], vertical;
+    cv::Mat mean, dark[2];
     if (darkness == LineDarkness::kAgainstMean) {
         DarknessBelowColumnMean(grid.grey, c, dark[0]);
-        cv::transpose(grid.grey, vertical);
-        DarknessBelowColumnMean(vertical, c, dark[1]);
+        DarknessBelowRowMean(grid.grey, c, dark[1]);
     } else {
         // wider than a box line blurred, narrower than a shadow's band
         const int k = std::max(5, int(std::lround(0.35f * float(c))) | 1);
@@ -272,11 +339,9 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
         cv::subtract(mean, grid.grey, dark[0]);
         cv::morphologyEx(grid.grey, mean, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {k, 1}),
                          cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
-        cv::subtract(mean, grid.grey, vertical);
-        cv::transpose(vertical, dark[1]);
+        cv::subtract(mean, grid.grey, dark[1]);
     }
-    cv::Mat sums[2];
-    for (int o = 0; o < 2; ++o) RowSums(dark[o], sums[o]);
+    const DarknessPlane plane[2] = {{&dark[0], false}, {&dark[1], true}};
 
     // expected positions: the regular grid, or the prior seen through this rectification
     float rx[100], ry[100];
@@ -316,14 +381,15 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
     float shift[2][10];  // each line's move from the prior, as most of its pieces saw it
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i) {
-            std::vector<float> moves;
+            float moves[9];
+            int nMoves = 0;
             for (int j = 0; j < 9; ++j) {
-                const Peak pk = ProfilePeak(dark[o], sums[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius);
+                const Peak pk = ProfilePeak(plane[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius);
                 seen[o][i][j] = pk.line;
                 offset[o][i][j] = pk.pos - ev.expected[o][i][j];
-                if (pk.line) moves.push_back(offset[o][i][j]);
+                if (pk.line) moves[nMoves++] = offset[o][i][j];
             }
-            shift[o][i] = moves.size() >= 3 ? Median(moves) : 0.0f;
+            shift[o][i] = nMoves >= 3 ? MedianOfFew(moves, nMoves) : 0.0f;
         }
     // stage 2: each piece again, its ends where the crossing lines moved to,
     // close to where its neighbours put the line, so a digit's stroke beside
@@ -331,14 +397,15 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
     for (int o = 0; o < 2; ++o)
         for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 9; ++j) {
-                std::vector<float> near;
+                float near[5];
+                int nNear = 0;
                 for (int t = std::max(0, j - 2); t <= std::min(8, j + 2); ++t)
-                    if (seen[o][i][t]) near.push_back(offset[o][i][t]);
-                const float centre = near.size() >= 2 ? Median(near) : 0.0f;
+                    if (seen[o][i][t]) near[nNear++] = offset[o][i][t];
+                const float centre = nNear >= 2 ? MedianOfFew(near, nNear) : 0.0f;
                 const float expected = ev.expected[o][i][j] + centre;
                 const float from = span[o][i][j][0] + shift[1 - o][j];
                 const float to = span[o][i][j][1] + shift[1 - o][j + 1];
-                const Peak pk = ProfilePeak(dark[o], sums[o], expected, from, to, c, near.size() >= 2 ? closeRadius : radius);
+                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, nNear >= 2 ? closeRadius : radius);
                 ev.pos[o][i][j] = pk.line ? pk.pos : expected;
                 ev.strength[o][i][j] = pk.strength;
                 ev.mass[o][i][j] = pk.mass;
@@ -428,7 +495,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 auto moved = [&](int l) { return usePrior ? shift[1 - o][l] : 0.0f; };
                 const float from = 0.5f * (span[o][i][j][0] + span[o][i + 1][j][0]) + moved(j);
                 const float to = 0.5f * (span[o][i][j][1] + span[o][i + 1][j][1]) + moved(j + 1);
-                const Peak pk = ProfilePeak(dark[o], sums[o], expected, from, to, c, midRadius);
+                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, midRadius);
                 if (pk.line && pk.strength >= std::max(4.0f, 0.5f * ev.thinStrength)) ++ev.midPresent;
             }
 

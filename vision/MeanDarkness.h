@@ -5,8 +5,8 @@
 //   cv::blur(grey, mean, cv::Size(1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
 //   cv::subtract(mean, grey, dark);
 // in one pass (a region of a larger picture and windows over 256 rows are
-// left to OpenCV); the transposed picture gives the vertical lines' (as
-// cv::blur along the rows, subtracted and transposed, does).
+// left to OpenCV). Along the rows, the vertical lines' profile, as the
+// grid lies (no transposed copy).
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -15,5 +15,9 @@ namespace vision {
 
 // `grey` CV_8UC1; `dark` becomes CV_8UC1 of its size (not `grey` itself).
 void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark);
+
+// The same against the mean of the pixel's row around it (the 2 * radius + 1
+// columns centred on it): cv::blur with cv::Size(2 * radius + 1, 1).
+void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark);
 
 }  // namespace vision

@@ -8,8 +8,8 @@
 
 namespace {
 
-// OpenCV's blur and saturating subtraction are the oracle, down the columns
-// and (on the transposed picture) along the rows: the same bytes for the
+// OpenCV's blur and saturating subtraction are the oracle, down the columns,
+// along the rows, and (on the transposed picture) along the rows again: the same bytes for the
 // radii a rectified grid's cells take (12 to 24 pixels), windows longer
 // than the picture, one-pixel pictures, a region of a larger picture, and
 // a window longer than OpenCV's 16-bit sums. (OpenCV's blur of a region
@@ -33,6 +33,12 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
                 cv::subtract(mean, grey, expected);
                 vision::DarknessBelowColumnMean(grey, radius, got);
                 ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << s << ", radius " << radius << (region ? ", region" : "");
+                cv::Mat expectedRows, gotRows;
+                cv::blur(grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+                cv::subtract(mean, grey, expectedRows);
+                vision::DarknessBelowRowMean(grey, radius, gotRows);
+                ASSERT_EQ(cv::norm(gotRows, expectedRows, cv::NORM_INF), 0)
+                    << s << ", radius " << radius << (region ? ", region" : "") << ", row mean";
 
                 if (region) continue;  // the transposed picture is a whole one
                 cv::Mat across, expectedT, greyT, gotT;
@@ -49,9 +55,11 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
 // both null, which is no aliasing).
 TEST(DarknessBelowColumnMean, EmptyForAnEmptyPicture) {
     for (const cv::Size& s : {cv::Size(0, 0), cv::Size(0, 5), cv::Size(5, 0)}) {
-        cv::Mat dark;
+        cv::Mat dark, rows;
         EXPECT_NO_THROW(vision::DarknessBelowColumnMean(cv::Mat(s, CV_8U), 3, dark)) << s;
         EXPECT_TRUE(dark.empty()) << s;
+        EXPECT_NO_THROW(vision::DarknessBelowRowMean(cv::Mat(s, CV_8U), 3, rows)) << s;
+        EXPECT_TRUE(rows.empty()) << s;
     }
 }
 
