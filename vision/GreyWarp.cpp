@@ -164,60 +164,139 @@ void WarpSse2(const Source& s, const double* M, cv::Mat& dst) {
 }
 
 #if defined(NINELIGHT_WARP_AVX2)
-// The same four lanes at once in 256-bit doubles (a gather of the pixel
+// The fixed-point source positions along a block's row, four pixels a step,
+// with the double arithmetic of OpenCV's map.
+struct RowMapAvx2 {
+    __m256d m0, m3, m6, x0, y0, w0, x1;
+};
+
+__attribute__((target("avx2"))) inline void Map4(RowMapAvx2& r, __m128i& X, __m128i& Y) {
+    const __m256d tab = _mm256_set1_pd(double(kTabSize)), zero = _mm256_setzero_pd();
+    const __m256d intMax = _mm256_set1_pd(double(INT_MAX)), intMin = _mm256_set1_pd(double(INT_MIN));
+    __m256d w = _mm256_add_pd(_mm256_mul_pd(r.m6, r.x1), r.w0);
+    w = _mm256_andnot_pd(_mm256_cmp_pd(w, zero, _CMP_EQ_OQ), _mm256_div_pd(tab, w));
+    const __m256d fx =
+        _mm256_max_pd(intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.x0, _mm256_mul_pd(r.m0, r.x1)), w)));
+    const __m256d fy =
+        _mm256_max_pd(intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.y0, _mm256_mul_pd(r.m3, r.x1)), w)));
+    r.x1 = _mm256_add_pd(r.x1, _mm256_set1_pd(4.0));
+    X = _mm256_cvtpd_epi32(fx);
+    Y = _mm256_cvtpd_epi32(fy);
+}
+
+// Four pixels (the first n of them written) the way of the SSE2 path: each
+// pixel pair fetched on its own where all four samples lie inside, else
+// pixel by pixel with the edges repeated.
+__attribute__((target("avx2"))) inline void Sample4(const Source& s, bool vector, __m128i X, __m128i Y, uint8_t* d,
+                                                    int n) {
+    const __m128i sx = _mm_srai_epi32(X, kInterBits), sy = _mm_srai_epi32(Y, kInterBits);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i inside = _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi32(sx, minusOne), _mm_cmplt_epi32(sx, _mm_set1_epi32(int(s.width1)))),
+        _mm_and_si128(_mm_cmpgt_epi32(sy, minusOne), _mm_cmplt_epi32(sy, _mm_set1_epi32(int(s.height1)))));
+    if (vector && n == 4 && _mm_movemask_epi8(inside) == 0xffff) {
+        alignas(16) int offset[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset),
+                        _mm_add_epi32(_mm_mullo_epi32(sy, _mm_set1_epi32(int(s.step))), sx));
+        __m128i t = _mm_setzero_si128(), u = _mm_setzero_si128();
+        t = _mm_insert_epi16(t, Pair(s.s0 + offset[0]), 0);
+        u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[0]), 0);
+        t = _mm_insert_epi16(t, Pair(s.s0 + offset[1]), 1);
+        u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[1]), 1);
+        t = _mm_insert_epi16(t, Pair(s.s0 + offset[2]), 2);
+        u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[2]), 2);
+        t = _mm_insert_epi16(t, Pair(s.s0 + offset[3]), 3);
+        u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[3]), 3);
+        t = _mm_unpacklo_epi8(t, _mm_setzero_si128());
+        u = _mm_unpacklo_epi8(u, _mm_setzero_si128());
+        Store4(d, Blend4(t, u, X, Y));
+        return;
+    }
+    alignas(16) int xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
+    for (int k = 0; k < n; ++k) d[k] = s.Sample(xs[k], ys[k]);
+}
+
+// Eight pixels whose samples all lie within 16 columns and three rows of
+// the source: those rows loaded once and each pixel's pair picked out by a
+// byte shuffle, then weighed across each row first (the pair times 32 - a
+// and a, in 16 bits) and down after (times 32 - b and b), the same whole sum
+// as OpenCV's four weights. False, with nothing written, for eight whose
+// samples spread wider or near the source's edges.
+__attribute__((target("avx2"))) inline bool Window8(const Source& s, __m128i Xa, __m128i Ya, __m128i Xb, __m128i Yb,
+                                                    uint8_t* d) {
+    // the source pixels in 16 bits, saturated: a saturated one spreads the eight too wide
+    const __m128i sx = _mm_packs_epi32(_mm_srai_epi32(Xa, kInterBits), _mm_srai_epi32(Xb, kInterBits));
+    const __m128i sy = _mm_packs_epi32(_mm_srai_epi32(Ya, kInterBits), _mm_srai_epi32(Yb, kInterBits));
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    const int minX = int16_t(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(sx, bias))) ^ 0x8000);
+    const int minY = int16_t(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(sy, bias))) ^ 0x8000);
+    if (minX < 0 || minY < 0 || minX + 16 > s.cols || minY + 3 > s.rows) return false;
+    // from minima at 0 or more, no difference overflows
+    const __m128i dx = _mm_sub_epi16(sx, _mm_set1_epi16(int16_t(minX)));
+    const __m128i dy = _mm_sub_epi16(sy, _mm_set1_epi16(int16_t(minY)));
+    const __m128i one = _mm_set1_epi16(1);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(dx, _mm_set1_epi16(14)), _mm_cmpgt_epi16(dy, one))) != 0)
+        return false;
+    const uint8_t* base = s.s0 + size_t(minY) * s.step + size_t(minX);
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + s.step));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * s.step));
+    // each pixel's pair: bytes dx and dx + 1 of its top row (the first or the second) and the next
+    const __m128i pick = _mm_add_epi16(_mm_mullo_epi16(dx, _mm_set1_epi16(0x0101)), _mm_set1_epi16(0x0100));
+    const __m128i lower = _mm_cmpeq_epi16(dy, one);
+    const __m128i p1 = _mm_shuffle_epi8(r1, pick);
+    const __m128i top = _mm_blendv_epi8(_mm_shuffle_epi8(r0, pick), p1, lower);
+    const __m128i bottom = _mm_blendv_epi8(p1, _mm_shuffle_epi8(r2, pick), lower);
+
+    const __m128i fraction = _mm_set1_epi32(kTabSize - 1), full = _mm_set1_epi16(kTabSize);
+    const __m128i a = _mm_packs_epi32(_mm_and_si128(Xa, fraction), _mm_and_si128(Xb, fraction));
+    const __m128i b = _mm_packs_epi32(_mm_and_si128(Ya, fraction), _mm_and_si128(Yb, fraction));
+    const __m128i across = _mm_or_si128(_mm_sub_epi16(full, a), _mm_slli_epi16(a, 8));  // bytes 32 - a, a
+    const __m128i h0 = _mm_maddubs_epi16(top, across), h1 = _mm_maddubs_epi16(bottom, across);
+    const __m128i ib = _mm_sub_epi16(full, b);
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(h0, h1), _mm_unpacklo_epi16(ib, b));
+    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(h0, h1), _mm_unpackhi_epi16(ib, b));
+    const __m128i round = _mm_set1_epi32(512);
+    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(lo, round), 10),
+                                      _mm_srli_epi32(_mm_add_epi32(hi, round), 10));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+    return true;
+}
+
+// The map four lanes at once in 256-bit doubles, the samples eight at a time
+// from a window of the source where they lie close (a gather of the pixel
 // pairs was slower than fetching them one by one).
 __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, cv::Mat& dst) {
     const int width = dst.cols, height = dst.rows, bw0 = BlockWidth(dst.size());
-    const __m256d m0 = _mm256_set1_pd(M[0]), m3 = _mm256_set1_pd(M[3]), m6 = _mm256_set1_pd(M[6]);
-    const __m256d tab = _mm256_set1_pd(double(kTabSize)), zero = _mm256_setzero_pd(), four = _mm256_set1_pd(4.0);
-    const __m256d intMax = _mm256_set1_pd(double(INT_MAX)), intMin = _mm256_set1_pd(double(INT_MIN));
     // the offsets in 32 bits
     const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX && double(s.step) * s.rows < double(INT_MAX);
-    const __m128i lastX = _mm_set1_epi32(int(s.width1)), lastY = _mm_set1_epi32(int(s.height1));
-    const __m128i minusOne = _mm_set1_epi32(-1), step = _mm_set1_epi32(int(s.step));
-    alignas(16) int xs[4], ys[4];
+    RowMapAvx2 r;
+    r.m0 = _mm256_set1_pd(M[0]);
+    r.m3 = _mm256_set1_pd(M[3]);
+    r.m6 = _mm256_set1_pd(M[6]);
     for (int y = 0; y < height; ++y) {
         uint8_t* D = dst.ptr<uint8_t>(y);
         for (int xb = 0; xb < width; xb += bw0) {
             const int bw = std::min(bw0, width - xb);
-            const __m256d x0 = _mm256_set1_pd(MulAdd3(M[0], double(xb), M[1], double(y), M[2]));
-            const __m256d y0 = _mm256_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
-            const __m256d w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
-            __m256d x1 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-            for (int i = 0; i < bw; i += 4) {
-                __m256d w = _mm256_add_pd(_mm256_mul_pd(m6, x1), w0);
-                w = _mm256_andnot_pd(_mm256_cmp_pd(w, zero, _CMP_EQ_OQ), _mm256_div_pd(tab, w));
-                const __m256d fx = _mm256_max_pd(
-                    intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, x1)), w)));
-                const __m256d fy = _mm256_max_pd(
-                    intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, x1)), w)));
-                x1 = _mm256_add_pd(x1, four);
-                const __m128i X = _mm256_cvtpd_epi32(fx), Y = _mm256_cvtpd_epi32(fy);
-                const __m128i sx = _mm_srai_epi32(X, kInterBits), sy = _mm_srai_epi32(Y, kInterBits);
-                const __m128i inside =
-                    _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, minusOne), _mm_cmplt_epi32(sx, lastX)),
-                                  _mm_and_si128(_mm_cmpgt_epi32(sy, minusOne), _mm_cmplt_epi32(sy, lastY)));
-                if (vector && i + 4 <= bw && _mm_movemask_epi8(inside) == 0xffff) {
-                    alignas(16) int offset[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_add_epi32(_mm_mullo_epi32(sy, step), sx));
-                    __m128i t = _mm_setzero_si128(), u = _mm_setzero_si128();
-                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[0]), 0);
-                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[0]), 0);
-                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[1]), 1);
-                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[1]), 1);
-                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[2]), 2);
-                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[2]), 2);
-                    t = _mm_insert_epi16(t, Pair(s.s0 + offset[3]), 3);
-                    u = _mm_insert_epi16(u, Pair(s.s0 + s.step + offset[3]), 3);
-                    t = _mm_unpacklo_epi8(t, _mm_setzero_si128());
-                    u = _mm_unpacklo_epi8(u, _mm_setzero_si128());
-                    Store4(D + xb + i, Blend4(t, u, X, Y));
-                    continue;
-                }
-                _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
-                _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
-                const int n = std::min(4, bw - i);
-                for (int k = 0; k < n; ++k) D[xb + i + k] = s.Sample(xs[k], ys[k]);
+            r.x0 = _mm256_set1_pd(MulAdd3(M[0], double(xb), M[1], double(y), M[2]));
+            r.y0 = _mm256_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
+            r.w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
+            r.x1 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+            int i = 0;
+            for (; vector && i + 8 <= bw; i += 8) {
+                __m128i Xa, Ya, Xb, Yb;
+                Map4(r, Xa, Ya);
+                Map4(r, Xb, Yb);
+                if (Window8(s, Xa, Ya, Xb, Yb, D + xb + i)) continue;
+                Sample4(s, vector, Xa, Ya, D + xb + i, 4);
+                Sample4(s, vector, Xb, Yb, D + xb + i + 4, 4);
+            }
+            for (; i < bw; i += 4) {
+                __m128i X, Y;
+                Map4(r, X, Y);
+                Sample4(s, vector, X, Y, D + xb + i, std::min(4, bw - i));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -52,6 +53,53 @@ TEST(WarpGreyPerspective, GivesOpenCvsBytes) {
                 ++compared;
             }
     EXPECT_EQ(compared, 7 * 8 * 12);
+}
+
+// Rectifications as the search makes them, the output about as fine as the
+// source or finer (where eight pixels' samples lie within a few source
+// columns and the AVX2 path reads them from one window of the source):
+// turned to either side, at every place in the picture including its
+// last columns and rows, from whole pictures and from regions of a larger
+// one (rows longer than the region), and from sources barely wide or tall
+// enough for a window.
+TEST(WarpGreyPerspective, GivesOpenCvsBytesWhereSamplesLieClose) {
+    cv::setNumThreads(1);
+    std::mt19937 rng(7);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    cv::Mat whole(260, 420, CV_8U);
+    cv::randu(whole, 0, 256);
+    const cv::Mat sources[] = {whole(cv::Rect(0, 0, 320, 240)).clone(), whole(cv::Rect(3, 5, 400, 225)),
+                               whole(cv::Rect(0, 0, 17, 3)).clone(), whole(cv::Rect(401, 250, 19, 10)),
+                               whole(cv::Rect(0, 0, 16, 40)).clone()};
+    const cv::Size outputs[] = {{209, 209}, {132, 132}, {264, 264}, {71, 13}};
+    int compared = 0;
+    for (const cv::Mat& src : sources)
+        for (const cv::Size& o : outputs)
+            for (int trial = 0; trial < 10; ++trial) {
+                // a source pixel for every 0.4 to 1.9 output pixels, at any turn up to 45 degrees
+                const double scale = uniform(0.4, 1.9), turn = uniform(-0.8, 0.8);
+                const double cx = uniform(-0.1, 1.1) * src.cols, cy = uniform(-0.1, 1.1) * src.rows;
+                const double hw = 0.5 * o.width / scale, hh = 0.5 * o.height / scale;
+                const double c = std::cos(turn), sn = std::sin(turn), tilt = uniform(0.85, 1.0);
+                const cv::Point2d corner[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+                cv::Point2f quad[4];
+                for (int k = 0; k < 4; ++k) {
+                    const double x = corner[k].x * (k < 2 ? tilt : 1.0), y = corner[k].y;
+                    quad[k] = cv::Point2f(float(cx + c * x - sn * y), float(cy + sn * x + c * y));
+                }
+                const cv::Point2f square[4] = {{0, 0}, {float(o.width), 0}, {float(o.width), float(o.height)},
+                                               {0, float(o.height)}};
+                const cv::Matx33d h(cv::getPerspectiveTransform(square, quad));
+                cv::Mat expected, got;
+                cv::warpPerspective(src, expected, h, o, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+                for (bool avx2 : {true, false}) {
+                    vision::WarpGreyPerspective(src, got, h, o, avx2);
+                    ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0)
+                        << src.size() << " into " << o << ", trial " << trial << (avx2 ? ", AVX2" : ", SSE2");
+                }
+                ++compared;
+            }
+    EXPECT_EQ(compared, 5 * 4 * 10);
 }
 
 // A homography that sends a row through the line at infinity (w = 0 at some
