@@ -12,6 +12,7 @@
 #include "vision/GridExtent.h"
 #include "vision/GridFromBoxes.h"
 #include "vision/GridVerification.h"
+#include "vision/LargeOutlines.h"
 #include "vision/MeanThreshold.h"
 
 namespace vision {
@@ -284,6 +285,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
 
     cv::Mat inks[std::size(kThresholds)];
     std::vector<std::vector<cv::Point>> contours;
+    cv::Mat outlined;
     std::vector<Quad> tried;
     std::optional<Lattice> filledGrid;
     std::vector<Quad> lookAgain;
@@ -309,7 +311,11 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     std::optional<Lattice> found;
     // true when a puzzle's grid is among the outlines of `ink`
     auto verifyOutlines = [&](const cv::Mat& ink, int maxVerified = kMaxVerified) {
-        cv::findContours(ink, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        // the same large outlines, without tracing the digits, the cells and the specks
+        const cv::Rect inked = KeepLargeOutlines(ink, minSide, outlined);
+        contours.clear();
+        if (!inked.empty())
+            cv::findContours(outlined(inked), contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE, inked.tl());
         std::vector<std::pair<double, Quad>> quads;
         for (const auto& contour : contours) {
             const cv::Rect box = cv::boundingRect(contour);

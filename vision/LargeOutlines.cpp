@@ -1,0 +1,152 @@
+#include "vision/LargeOutlines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vision {
+
+namespace {
+
+// pixels [x0, x1) of row y
+struct Run {
+    int x0, x1, y;
+};
+
+// Bit x of `bits` set where the row's pixel x is ink; the bits past the
+// row's end are set too, and one more word, so a run of paper ends there.
+void InkBits(const uint8_t* p, int w, std::vector<uint64_t>& bits) {
+    const size_t words = size_t(w + 63) / 64 + 1;
+    bits.assign(words, ~uint64_t{0});
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= w; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        const uint64_t paper = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
+        bits[size_t(x) / 64] &= ~(paper << (x % 64));
+    }
+#endif
+    for (; x < w; ++x)
+        if (p[x] == 0) bits[size_t(x) / 64] &= ~(uint64_t{1} << (x % 64));
+}
+
+// The first pixel from x on that is paper (ink: `paper` false), or w.
+int Next(const std::vector<uint64_t>& bits, int x, int w, bool paper) {
+    size_t k = size_t(x) / 64;
+    const uint64_t flip = paper ? ~uint64_t{0} : 0;
+    uint64_t m = (bits[k] ^ flip) & (~uint64_t{0} << (x % 64));
+    while (m == 0) {
+        if (++k == bits.size()) return w;
+        m = bits[k] ^ flip;
+    }
+    return std::min(w, int(k * 64) + __builtin_ctzll(m));
+}
+
+// The paper runs of each row, left to right; rowStart[y] indexes row y's.
+void PaperRuns(const cv::Mat& ink, std::vector<Run>& runs, std::vector<int>& rowStart) {
+    const int w = ink.cols, h = ink.rows;
+    rowStart.assign(size_t(h) + 1, 0);
+    std::vector<uint64_t> bits;
+    for (int y = 0; y < h; ++y) {
+        rowStart[size_t(y)] = int(runs.size());
+        InkBits(ink.ptr<uint8_t>(y), w, bits);
+        for (int x = Next(bits, 0, w, true); x < w;) {
+            const int end = Next(bits, x, w, false);
+            runs.push_back({x, end, y});
+            x = end < w ? Next(bits, end, w, true) : w;
+        }
+    }
+    rowStart[size_t(h)] = int(runs.size());
+}
+
+// Each run's region (4-connected runs joined across rows) as the index of
+// its first run: no run's region lies above the run itself.
+void Regions(const std::vector<Run>& runs, const std::vector<int>& rowStart, std::vector<int>& region) {
+    region.resize(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) region[i] = int(i);
+    auto root = [&](int i) {
+        while (region[size_t(i)] != i) i = region[size_t(i)] = region[size_t(region[size_t(i)])];
+        return i;
+    };
+    for (size_t y = 1; y + 1 < rowStart.size(); ++y) {
+        int i = rowStart[y - 1];
+        const int end = rowStart[y];
+        for (int j = rowStart[y]; j < rowStart[y + 1]; ++j) {
+            const Run& c = runs[size_t(j)];
+            while (i < end && runs[size_t(i)].x1 <= c.x0) ++i;
+            for (int k = i; k < end && runs[size_t(k)].x0 < c.x1; ++k) {
+                const int a = root(k), b = root(j);
+                if (a != b) region[size_t(std::max(a, b))] = std::min(a, b);
+            }
+        }
+    }
+    // a run's region index is below its own, so one pass in order flattens them
+    for (size_t i = 0; i < runs.size(); ++i) region[i] = region[size_t(region[i])];
+}
+
+}  // namespace
+
+cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out) {
+    CV_Assert(ink.type() == CV_8UC1);
+    const int w = ink.cols, h = ink.rows;
+    std::vector<Run> runs;
+    std::vector<int> rowStart, region;
+    runs.reserve(size_t(h) * 8);
+    PaperRuns(ink, runs, rowStart);
+    Regions(runs, rowStart, region);
+    // each region's extent, at its first run (its top row); runs come row by row
+    const size_t n = runs.size();
+    std::vector<int> left(n), right(n), bottom(n);
+    std::vector<uint8_t> fill(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Run& r = runs[i];
+        const size_t g = size_t(region[i]);
+        if (g == i) {
+            left[i] = r.x0;
+            right[i] = r.x1;
+            fill[i] = r.y == 0;
+        }
+        left[g] = std::min(left[g], r.x0);
+        right[g] = std::max(right[g], r.x1);
+        bottom[g] = r.y;
+    }
+    // Paper on the picture's edge is outside (OpenCV traces the picture as
+    // framed by paper); the rest are holes. A hole's outline runs on the ink
+    // beside it, at most a pixel beyond the hole's box: one too small for an
+    // outline to keep is filled, and with it whatever print lies inside it,
+    // all of it smaller still. The outlines of the ink round it stay as they
+    // were: tracing them never looks at a pixel of this hole, 4-connected
+    // paper apart from theirs, and starts where it did.
+    for (size_t i = 0; i < n; ++i) {
+        if (size_t(region[i]) != i) continue;
+        const bool onEdge = fill[i] || left[i] == 0 || right[i] == w || bottom[i] == h - 1;
+        fill[i] = !onEdge && (double(right[i] - left[i] + 2) < minSide || double(bottom[i] - runs[i].y + 3) < minSide);
+    }
+    out.create(h, w, CV_8UC1);
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = ink.ptr<uint8_t>(y);
+        uint8_t* o = out.ptr<uint8_t>(y);
+        if (o != in) std::memcpy(o, in, size_t(w));
+        const int first = rowStart[size_t(y)], last = rowStart[size_t(y) + 1] - 1;
+        // the ink's box: filling adds none outside it
+        if (last < first || runs[size_t(first)].x0 > 0 || runs[size_t(first)].x1 < w) {
+            y0 = std::min(y0, y);
+            y1 = y;
+            x0 = std::min(x0, last >= first && runs[size_t(first)].x0 == 0 ? runs[size_t(first)].x1 : 0);
+            x1 = std::max(x1, last >= first && runs[size_t(last)].x1 == w ? runs[size_t(last)].x0 - 1 : w - 1);
+        }
+        for (int i = first; i <= last; ++i)
+            if (fill[size_t(region[size_t(i)])])
+                std::memset(o + runs[size_t(i)].x0, 255, size_t(runs[size_t(i)].x1 - runs[size_t(i)].x0));
+    }
+    return y1 < 0 ? cv::Rect() : cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+}  // namespace vision
