@@ -6,6 +6,10 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace vision {
 
 int ReductionFactor(int width, int height, int longSide) {
@@ -146,6 +150,62 @@ __attribute__((target_clones("avx2", "default"))) void BlocksOfSums6(const uint1
     BlocksOfSums<6>(sums, ow, scale, across, out);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Factor 2 of a three-channel picture, eight outputs from 48 bytes of each
+// row: the bytes weighted 1, 2, 1 by channel and summed in pairs
+// (pmaddubsw; a pair never straddles two pixels), the two rows added, each
+// output's three pairs gathered (pshufb) and summed, and scaled as
+// FinishRow does. Returns the outputs made; the rest are the caller's.
+__attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const uint8_t* r1, int ow, uint32_t scale,
+                                                      uint8_t* out) {
+    // byte i of a 48-byte group has channel i % 3
+    alignas(16) static const struct Tables {
+        int8_t weight[3][16];
+        int8_t gather[3][3][16];  // [part of the output's three pairs][source vector]
+        Tables() {
+            for (int v = 0; v < 3; ++v)
+                for (int b = 0; b < 16; ++b) weight[v][b] = (16 * v + b) % 3 == 1 ? 2 : 1;
+            for (int part = 0; part < 3; ++part)
+                for (int v = 0; v < 3; ++v)
+                    for (int u = 0; u < 8; ++u) {
+                        const int pair = 3 * u + part;
+                        const bool here = pair / 8 == v;
+                        gather[part][v][2 * u] = int8_t(here ? 2 * (pair % 8) : -128);
+                        gather[part][v][2 * u + 1] = int8_t(here ? 2 * (pair % 8) + 1 : -128);
+                    }
+        }
+    } t;
+    __m128i w[3], g[3][3];
+    for (int v = 0; v < 3; ++v) {
+        w[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(t.weight[v]));
+        for (int part = 0; part < 3; ++part) g[part][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(t.gather[part][v]));
+    }
+    const __m128i vscale = _mm_set1_epi16(int16_t(uint16_t(scale)));
+    int u = 0;
+    for (; u + 8 <= ow; u += 8) {
+        const uint8_t* a = r0 + 6 * u;
+        const uint8_t* b = r1 + 6 * u;
+        __m128i sum = _mm_setzero_si128();
+        for (int v = 0; v < 3; ++v) {
+            // a pair of two rows sums to at most 2 * 3 * 255, an output to 16 * 255: no saturation
+            const __m128i pa = _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * v)), w[v]);
+            const __m128i pb = _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * v)), w[v]);
+            const __m128i pairs = _mm_add_epi16(pa, pb);
+            for (int part = 0; part < 3; ++part) sum = _mm_add_epi16(sum, _mm_shuffle_epi8(pairs, g[part][v]));
+        }
+        // (s * scale + 2^15) >> 16: the product's high half and the low half's top bit
+        const __m128i mean = _mm_add_epi16(_mm_mulhi_epu16(sum, vscale), _mm_srli_epi16(_mm_mullo_epi16(sum, vscale), 15));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + u), _mm_packus_epi16(mean, mean));
+    }
+    return u;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 using Blocks = void (*)(const uint16_t*, int, uint32_t, uint16_t*, uint8_t*);
 
 Blocks BlocksFor(int k, int channels) {
@@ -172,7 +232,7 @@ Finish FinishFor(int k) {
 
 }  // namespace
 
-void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
+void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out, ReductionPath path) {
     out.factor = std::max(1, factor);
     const int k = out.factor;
     const int ow = src.Empty() ? 0 : src.Width() / k;
@@ -211,6 +271,18 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out) {
         if (rowsSummed == 2) {
             const uint8_t* row0 = src.pixels.ptr<uint8_t>(src.BufferRow(v * k));
             const uint8_t* row1 = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + rowStep));
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (k == 2 && channels == 3 && path == ReductionPath::kFastest && HasSsse3()) {
+                for (int u = ReduceRowBy2Ssse3(row0, row1, ow, scale, o); u < ow; ++u) {
+                    const uint8_t* p = row0 + 6 * u;
+                    const uint8_t* q = row1 + 6 * u;
+                    const uint32_t sum = uint32_t(p[0] + 2 * p[1] + p[2] + p[3] + 2 * p[4] + p[5] + q[0] + 2 * q[1] + q[2] +
+                                                  q[3] + 2 * q[4] + q[5]);
+                    o[u] = uint8_t(std::min<uint32_t>(255, (sum * scale + (1u << 15)) >> 16));
+                }
+                continue;
+            }
+#endif
             const uint8_t* next = src.pixels.ptr<uint8_t>(src.BufferRow(std::min(v * k + k, oh * k - 1)));
             if (channels == 4) LumaOfTwoRows<4>(row0, row1, next, n, luma.data());
             else LumaOfTwoRows<3>(row0, row1, next, n, luma.data());

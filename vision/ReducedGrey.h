@@ -28,8 +28,13 @@ struct ReducedGrey {
 // The factor that brings the picture's long side nearest to longSide pixels.
 int ReductionFactor(int width, int height, int longSide);
 
+// Which code reduces: the fastest this processor runs, or the portable
+// vector code alone (for the tests: both give the same bytes).
+enum class ReductionPath { kFastest, kPortable };
+
 // Fills `out` (reusing its buffer); an empty grey for an empty source. Rows
 // and columns the factor does not fill are dropped.
-void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out);
+void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out,
+                  ReductionPath path = ReductionPath::kFastest);
 
 }  // namespace vision

@@ -35,14 +35,15 @@ cv::Mat PlainReduceToGrey(const vision::PictureSource& src, int k) {
 
 // Random pictures with dark strokes and flat patches (the fast path's runs
 // of 16 pixels, its tails, both depths, padded rows, both row orders, every
-// factor the search uses and some it does not) reduce to the same bytes.
+// factor the search uses and some it does not) reduce to the same bytes,
+// on the fastest path and on the portable one.
 TEST(ReduceToGrey, GivesThePlainReductionsBytes) {
     std::mt19937 rng(20261222);
     const struct {
         int width, height, factor;
     } shapes[] = {{400, 300, 2}, {480, 270, 3}, {640, 360, 5}, {400, 300, 4}, {333, 251, 1},
                   {47, 31, 6},   {95, 77, 7},    {130, 60, 9},    {17, 17, 16},    {300, 140, 130},
-                  {5, 5, 7},     {64, 3, 2},     {1, 1, 1}};
+                  {5, 5, 7},     {64, 3, 2},     {1, 1, 1},      {118, 9, 2},     {14, 4, 2}};
     int compared = 0;
     for (const auto& shape : shapes)
         for (int channels : {3, 4})
@@ -62,20 +63,23 @@ TEST(ReduceToGrey, GivesThePlainReductionsBytes) {
                     src.pixels = cv::Mat(shape.height, shape.width, channels == 3 ? CV_8UC3 : CV_8UC4,
                                          bytes.data(), step);
                     src.bottomUp = bottomUp;
-                    vision::ReducedGrey fast;
-                    fast.grey = cv::Mat(3, 3, CV_8U, cv::Scalar(7));  // a buffer to be reused
-                    vision::ReduceToGrey(src, shape.factor, fast);
                     const cv::Mat plain = PlainReduceToGrey(src, shape.factor);
-                    ASSERT_EQ(fast.factor, shape.factor);
-                    ASSERT_EQ(fast.grey.empty(), plain.empty()) << shape.width << "x" << shape.height;
-                    if (plain.empty()) continue;
-                    ASSERT_EQ(fast.grey.size(), plain.size());
-                    ASSERT_EQ(cv::countNonZero(fast.grey != plain), 0)
-                        << shape.width << "x" << shape.height << " /" << shape.factor << " channels " << channels
-                        << (bottomUp ? " bottom-up" : " top-down") << " padding " << padding;
-                    ++compared;
+                    for (vision::ReductionPath path : {vision::ReductionPath::kFastest, vision::ReductionPath::kPortable}) {
+                        vision::ReducedGrey fast;
+                        fast.grey = cv::Mat(3, 3, CV_8U, cv::Scalar(7));  // a buffer to be reused
+                        vision::ReduceToGrey(src, shape.factor, fast, path);
+                        ASSERT_EQ(fast.factor, shape.factor);
+                        ASSERT_EQ(fast.grey.empty(), plain.empty()) << shape.width << "x" << shape.height;
+                        if (plain.empty()) continue;
+                        ASSERT_EQ(fast.grey.size(), plain.size());
+                        ASSERT_EQ(cv::countNonZero(fast.grey != plain), 0)
+                            << shape.width << "x" << shape.height << " /" << shape.factor << " channels " << channels
+                            << (bottomUp ? " bottom-up" : " top-down") << " padding " << padding
+                            << (path == vision::ReductionPath::kPortable ? " portable" : "");
+                        ++compared;
+                    }
                 }
-    EXPECT_GE(compared, 90);
+    EXPECT_GE(compared, 180);
 }
 
 // White paper sums to the most each path holds (a column of 64 rows in 16
@@ -90,6 +94,16 @@ TEST(ReduceToGrey, KeepsWhiteAtTheLargestSums) {
         vision::ReduceToGrey(src, factor, out);
         ASSERT_EQ(out.grey.size(), cv::Size(2, 2)) << factor;
         EXPECT_EQ(cv::countNonZero(out.grey != PlainReduceToGrey(src, factor)), 0) << "factor " << factor;
+    }
+    // and wide enough for the vector paths: eight outputs and more a row
+    std::vector<uint8_t> bytes(size_t(50 * 4 * 3), 255);
+    vision::PictureSource src;
+    src.pixels = cv::Mat(4, 50, CV_8UC3, bytes.data());
+    for (vision::ReductionPath path : {vision::ReductionPath::kFastest, vision::ReductionPath::kPortable}) {
+        vision::ReducedGrey out;
+        vision::ReduceToGrey(src, 2, out, path);
+        ASSERT_EQ(out.grey.size(), cv::Size(25, 2));
+        EXPECT_EQ(cv::countNonZero(out.grey != 255), 0);
     }
 }
 
