@@ -46,15 +46,20 @@ namespace {
 
 // One frame added to the votes of a page held steady: its own claim, the
 // frames' agreement over a full window and the claim from it.
-void VoteFrame(benchmark::State& state) {
+// scored: with the turn scores the reader gives (the upright turn far ahead,
+// so the others are not read), as in the engine.
+void VoteFrame(benchmark::State& state, bool scored) {
     const std::vector<vision::CellProbabilities> turns = FourTurns(0);
+    std::vector<float> scores;
+    if (scored) scores = {0.0f, -40.0f, -30.0f, -40.0f};
     vision::BoardVotes votes;
-    for (int f = 0; f < 8; ++f) votes.Add(turns, f > 0);
+    for (int f = 0; f < 8; ++f) votes.Add(turns, f > 0, scores);
     int64_t claimed = 0;
-    for (auto _ : state) claimed += votes.Add(turns, true).agreed.claimed;
+    for (auto _ : state) claimed += votes.Add(turns, true, scores).agreed.claimed;
     state.counters["claimed"] = benchmark::Counter(static_cast<double>(claimed) / state.iterations());
 }
 
-BENCHMARK(VoteFrame)->Name("BM_BoardVotes/steady")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(VoteFrame, steady, false)->Name("BM_BoardVotes/steady")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(VoteFrame, scored, true)->Name("BM_BoardVotes/steady-scored")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -246,13 +246,19 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
         // every other digit from the doubt floor on, not only the likeliest
         // two: an unsure given (a digit cut by a shadow's edge) spreads its
         // probability over several, and the printed one may come third
+        // likeliest first, ties in digit order (a stable sort; by insertion,
+        // which for eight digits needs no buffer)
         int ranked[9], n = 0;
-        for (int d = 1; d <= 9; ++d)
-            if (d != chosen[cell]) ranked[n++] = d;
-        std::stable_sort(ranked, ranked + n,
-                         [&](int a, int b) { return Clean(cells[cell][a]) > Clean(cells[cell][b]); });
+        float clean[10];
+        for (int d = 1; d <= 9; ++d) {
+            if (d == chosen[cell]) continue;
+            clean[d] = Clean(cells[cell][d]);
+            int at = n++;
+            for (; at > 0 && clean[d] > clean[ranked[at - 1]]; --at) ranked[at] = ranked[at - 1];
+            ranked[at] = d;
+        }
         for (int k = 0; k < n; ++k) {
-            const float p = Clean(cells[cell][ranked[k]]);
+            const float p = clean[ranked[k]];
             // a repaired board is looked at more closely: its given's likeliest
             // two from a lower floor
             if (p >= settings.doubt || (repaired && k < 2 && p >= settings.repairDoubt))
@@ -288,23 +294,31 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
     return claim;
 }
 
+TurnsRead::TurnsRead(size_t turns, std::span<const float> turnScores, const GuardSettings& settings)
+    : scores_(turnScores), scored_(turns > 0 && turnScores.size() == turns) {
+    // the turns' own evidence, when there is one score per turn (NaN: none)
+    double bestScore = -1e300;
+    for (size_t k = 0; k < turns; ++k) bestScore = std::max(bestScore, Score(k));
+    floor_ = bestScore - settings.turnEvidence;
+}
+
+double TurnsRead::Score(size_t turn) const {
+    const double s = scored_ ? static_cast<double>(scores_[turn]) : 0.0;
+    return std::isfinite(s) ? s : -1e300;
+}
+
+bool TurnsRead::Reads(size_t turn) const { return !scored_ || Score(turn) >= floor_; }
+
 BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings,
                       SolveMemo* memo, std::span<const float> turnScores) {
-    // the turns' own evidence, when there is one score per turn (NaN: none)
-    const bool scored = !turns.empty() && turnScores.size() == turns.size();
-    auto score = [&](size_t k) {
-        const double s = scored ? static_cast<double>(turnScores[k]) : 0.0;
-        return std::isfinite(s) ? s : -1e300;
-    };
-    double bestScore = -1e300;
-    for (size_t k = 0; k < turns.size(); ++k) bestScore = std::max(bestScore, score(k));
+    const TurnsRead read(turns.size(), turnScores, settings);
     BoardClaim best, bestClaimed, secondClaimed;
     bool anyRead = false, anyClaim = false, twoClaims = false;
     for (size_t k = 0; k < turns.size(); ++k) {
-        if (scored && !(score(k) >= bestScore - settings.turnEvidence)) continue;
+        if (!read.Reads(k)) continue;
         BoardClaim c = GuardBoard(turns[k], settings, memo);
         c.quarterTurns = static_cast<int>(k);
-        c.logLikelihood += score(k);
+        c.logLikelihood += read.Score(k);
         if (c.claimed) {
             if (!anyClaim || c.logLikelihood > bestClaimed.logLikelihood) {
                 if (anyClaim) {

@@ -75,4 +75,20 @@ BoardClaim GuardBoard(const CellProbabilities& cells, const GuardSettings& setti
 BoardClaim GuardTurns(std::span<const CellProbabilities> turns, const GuardSettings& settings = {},
                       SolveMemo* memo = nullptr, std::span<const float> turnScores = {});
 
+// Which of `turns` readings GuardTurns reads with these scores: all of them
+// unless there is one finite score per turn, else those within
+// settings.turnEvidence of the best. (The votes average only those.)
+class TurnsRead {
+public:
+    TurnsRead(size_t turns, std::span<const float> turnScores, const GuardSettings& settings);
+    bool Reads(size_t turn) const;
+    bool Scored() const { return scored_; }
+    double Score(size_t turn) const;  // the turn's score as GuardTurns adds it
+
+private:
+    std::span<const float> scores_;
+    bool scored_ = false;
+    double floor_ = 0;  // the lowest score read
+};
+
 }  // namespace vision

@@ -18,6 +18,8 @@ int Likeliest(const std::array<float, 10>& p, float& probability) {
 // as impossible, so one frame cannot veto a class all the others read.
 float Floor(float p) { return p > 1e-4f ? std::min(p, 1.0f) : 1e-4f; }
 
+constexpr size_t kClasses = 81 * 10;
+
 }  // namespace
 
 BoardVotes::BoardVotes(const VoteSettings& votes, const GuardSettings& guard) : votes_(votes), guard_(guard) {
@@ -26,10 +28,11 @@ BoardVotes::BoardVotes(const VoteSettings& votes, const GuardSettings& guard) : 
 }
 
 void BoardVotes::Reset() {
-    // memo_ stays: a board's count does not depend on the page it came from
-    frames_.clear();
-    scores_.clear();
+    // memo_ stays: a board's count does not depend on the page it came from;
+    // the frames' buffers stay for the next page
+    count_ = 0;
     average_.clear();
+    averaged_.clear();
     agreed_ = BoardClaim{};
 }
 
@@ -48,6 +51,37 @@ bool BoardVotes::ReadsAgainstVotes(std::span<const CellProbabilities> turns) con
     return against >= votes_.changedCells;
 }
 
+// stage 1 of Add for one turn: the frames' agreement on every cell, the mean
+// of their log-probabilities, normalised (a geometric mean). Frames that agree
+// on a class make it sure even when each leans only somewhat; one frame's sure
+// misread is outvoted; frames of the same page are not independent, so mild
+// leanings are not multiplied into certainty.
+void BoardVotes::Average(size_t turn) {
+    if (averaged_[turn]) return;
+    averaged_[turn] = 1;
+    // the sums run over the frames oldest first, class by class
+    alignas(32) float logMean[kClasses] = {};
+    for (size_t f = 0; f < count_; ++f) {
+        FrameVote& frame = frames_[f];
+        float* logs = frame.logs[turn][0].data();
+        if (!frame.logged[turn]) {
+            frame.logged[turn] = 1;
+            const float* p = frame.read[turn][0].data();
+            for (size_t i = 0; i < kClasses; ++i) logs[i] = std::log(Floor(p[i]));
+        }
+        for (size_t i = 0; i < kClasses; ++i) logMean[i] += logs[i];
+    }
+    const float share = 1.0f / static_cast<float>(count_);
+    for (int cell = 0; cell < 81; ++cell) {
+        const float* m = logMean + 10 * cell;
+        std::array<float, 10>& out = average_[turn][cell];
+        const float top = *std::max_element(m, m + 10);
+        float sum = 0;
+        for (int c = 0; c < 10; ++c) sum += out[c] = std::exp((m[c] - top) * share);
+        for (int c = 0; c < 10; ++c) out[c] /= sum;
+    }
+}
+
 VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePage,
                            std::span<const float> turnScores) {
     VoteResult result;
@@ -60,48 +94,44 @@ VoteResult BoardVotes::Add(std::span<const CellProbabilities> turns, bool samePa
         return result;
     }
     const bool otherSolution = result.frame.claimed && agreed_.claimed && result.frame.solution != agreed_.solution;
-    const bool otherScores = !scores_.empty() && scores_.front().size() != turnScores.size();
-    if (!samePage || frames_.empty() || frames_.front().size() != turns.size() || otherSolution || otherScores ||
+    const bool otherScores = count_ > 0 && frames_[0].scores.size() != turnScores.size();
+    if (!samePage || count_ == 0 || frames_[0].read.size() != turns.size() || otherSolution || otherScores ||
         ReadsAgainstVotes(turns)) {
         Reset();
         result.restarted = true;
     }
-    // a frame votes with its log-probabilities, taken once
-    std::vector<CellProbabilities>& votes = frames_.emplace_back(turns.begin(), turns.end());
-    for (CellProbabilities& turn : votes)
-        for (std::array<float, 10>& cell : turn)
-            for (float& p : cell) p = std::log(Floor(p));
-    scores_.emplace_back(turnScores.begin(), turnScores.end());
-    if (static_cast<int>(frames_.size()) > votes_.window) {
-        frames_.erase(frames_.begin());
-        scores_.erase(scores_.begin());
+    // the window full: the oldest frame's buffers take the new one
+    if (count_ == static_cast<size_t>(votes_.window)) {
+        std::rotate(frames_.begin(), frames_.begin() + 1, frames_.begin() + static_cast<std::ptrdiff_t>(count_));
+        --count_;
     }
+    if (count_ == frames_.size()) frames_.emplace_back();
+    FrameVote& vote = frames_[count_++];
+    vote.read.assign(turns.begin(), turns.end());
+    vote.logs.resize(turns.size());
+    vote.logged.assign(turns.size(), 0);
+    vote.scores.assign(turnScores.begin(), turnScores.end());
     std::vector<float> meanScores(turnScores.size(), 0.0f);
-    for (const std::vector<float>& s : scores_)
-        for (size_t k = 0; k < s.size(); ++k) meanScores[k] += s[k] / static_cast<float>(scores_.size());
+    for (size_t f = 0; f < count_; ++f)
+        for (size_t k = 0; k < frames_[f].scores.size(); ++k)
+            meanScores[k] += frames_[f].scores[k] / static_cast<float>(count_);
+    average_.resize(turns.size());
+    averaged_.assign(turns.size(), 0);
 
-    // stage 1. the frames' agreement on every cell at every turn: the mean
-    // of the log-probabilities, normalised (a geometric mean). Frames that
-    // agree on a class make it sure even when each leans only somewhat; one
-    // frame's sure misread is outvoted; frames of the same page are not
-    // independent, so mild leanings are not multiplied into certainty.
-    average_.assign(turns.size(), CellProbabilities{});
-    const float share = 1.0f / static_cast<float>(frames_.size());
-    for (size_t k = 0; k < turns.size(); ++k) {
-        for (int cell = 0; cell < 81; ++cell) {
-            std::array<float, 10> logMean{};
-            for (const std::vector<CellProbabilities>& frame : frames_)
-                for (int c = 0; c < 10; ++c) logMean[c] += frame[k][cell][c];
-            const float top = *std::max_element(logMean.begin(), logMean.end());
-            float sum = 0;
-            for (int c = 0; c < 10; ++c) sum += average_[k][cell][c] = std::exp((logMean[c] - top) * share);
-            for (int c = 0; c < 10; ++c) average_[k][cell][c] /= sum;
-        }
+    // stage 2. the guard on the votes, once enough frames voted; the votes of
+    // the turns it reads, and of the agreed turn (the next frame is checked
+    // against it)
+    if (count_ == 1) {
+        agreed_ = result.frame;
+    } else {
+        const TurnsRead read(turns.size(), meanScores, guard_);
+        for (size_t k = 0; k < turns.size(); ++k)
+            if (read.Reads(k)) Average(k);
+        agreed_ = GuardTurns(average_, guard_, &memo_, meanScores);
     }
-
-    // stage 2. the guard on the votes, once enough frames voted
-    agreed_ = frames_.size() == 1 ? result.frame : GuardTurns(average_, guard_, &memo_, meanScores);
-    if (static_cast<int>(frames_.size()) < votes_.minFrames && agreed_.claimed) {
+    if (agreed_.quarterTurns >= 0 && static_cast<size_t>(agreed_.quarterTurns) < turns.size())
+        Average(static_cast<size_t>(agreed_.quarterTurns));
+    if (static_cast<int>(count_) < votes_.minFrames && agreed_.claimed) {
         agreed_.claimed = false;
         agreed_.reason = "unreadable";
         agreed_.solution = {};

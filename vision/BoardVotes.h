@@ -9,6 +9,7 @@
 // solution other than the agreed one.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -44,17 +45,33 @@ public:
     // Forgets every vote (no grid, or a page searched afresh).
     void Reset();
 
-    int Frames() const { return static_cast<int>(frames_.size()); }
+    int Frames() const { return static_cast<int>(count_); }
     const BoardClaim& Agreed() const { return agreed_; }
 
 private:
+    // One frame's vote: its readings, and their log-probabilities, each
+    // turn's taken when that turn is first averaged (most turns of a page
+    // are never read).
+    struct FrameVote {
+        std::vector<CellProbabilities> read;
+        std::vector<CellProbabilities> logs;
+        std::vector<char> logged;  // per turn: logs[turn] is taken
+        std::vector<float> scores; // its turn scores (or none)
+    };
+
     bool ReadsAgainstVotes(std::span<const CellProbabilities> turns) const;
+    // average_[turn] from the frames' votes
+    void Average(size_t turn);
 
     VoteSettings votes_;
     GuardSettings guard_;
-    std::vector<std::vector<CellProbabilities>> frames_;  // log-probabilities, oldest first
-    std::vector<std::vector<float>> scores_;              // per frame, its turn scores (or none)
-    std::vector<CellProbabilities> average_;               // per turn, the frames' agreement
+    // oldest first; frames_[0, count_) vote, the rest keep their buffers
+    std::vector<FrameVote> frames_;
+    size_t count_ = 0;
+    // per turn, the frames' agreement: only the turns the guard reads and the
+    // agreed one are taken (averaged_), the others are stale
+    std::vector<CellProbabilities> average_;
+    std::vector<char> averaged_;
     BoardClaim agreed_;
     SolveMemo memo_;
 };

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "GuardBoards.h"
+#include "PlainBoardGuard.h"
+#include "SameClaim.h"
 #include "Puzzles.h"
 #include "vision/BoardGuard.h"
 
@@ -287,6 +290,59 @@ TEST(BoardGuard, AnUnsureDigitIsTriedAsAnEmptyCell) {
 
     SetCell(p, cell, {{clashing[0], 0.5f}, {clashing[1], 0.3f}, {clashing[2], 0.195f}, {0, 0.001f}});
     ExpectNoClaim(vision::GuardBoard(p), "no solution");
+}
+
+// The guard's claims are those of the guard as first written, bit for bit,
+// over readings of every kind: sure, with unsure givens and empties, digits
+// spread over several classes (the cross-check's doubts), smudges, too few or
+// too many givens, garbage, at four turns with and without turn scores.
+TEST(BoardGuard, SameAsTheGuardAsFirstWritten) {
+    std::mt19937 rng(5);
+    const std::vector<std::string> lines = LoadPuzzleLines("medium.txt");
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                         0.0f, 1e30f};
+    int claims = 0;
+    for (int run = 0; run < 400; ++run) {
+        const Board puzzle = Parse(lines.at(rng() % lines.size()));
+        std::vector<vision::CellProbabilities> turns(4);
+        const int upright = int(rng() % 4);
+        for (int k = 0; k < 4; ++k) {
+            if (k != upright) {
+                for (int cell = 0; cell < 81; ++cell) SetCell(turns[size_t(k)], cell, {{int((cell + k) % 10), 0.4f}});
+                continue;
+            }
+            auto& t = turns[size_t(k)];
+            t = Reading(puzzle, std::uniform_real_distribution<float>(0.85f, 0.999f)(rng));
+            for (int u = int(rng() % 7); u > 0; --u) {
+                const int cell = int(rng() % 81);
+                const float a = std::uniform_real_distribution<float>(0.2f, 0.6f)(rng);
+                const float b = std::uniform_real_distribution<float>(0.0f, 1.0f - a)(rng);
+                SetCell(t, cell, {{int(rng() % 10), a}, {puzzle[cell], b}});
+            }
+            for (int d = int(rng() % 6); d > 0; --d) {  // a given whose other digits are faintly seen
+                const int cell = int(rng() % 81);
+                if (!puzzle[cell]) continue;
+                SetCell(t, cell, {{puzzle[cell], 0.9f}, {int(1 + rng() % 9), 0.04f}, {int(1 + rng() % 9), 0.03f},
+                                  {int(1 + rng() % 9), 0.02f}});
+            }
+            if (rng() % 8 == 0)
+                for (int g = int(rng() % 30); g > 0; --g) SetCell(t, int(rng() % 81), {{int(1 + rng() % 9), 0.99f}});
+            if (rng() % 10 == 0) t[rng() % 81][rng() % 10] = odd[rng() % 5];
+        }
+        std::vector<float> scores;
+        if (run % 2) {
+            for (int k = 0; k < 4; ++k) scores.push_back(k == upright ? 0.0f : -std::uniform_real_distribution<float>(0, 30)(rng));
+            if (rng() % 8 == 0) scores[rng() % 4] = std::numeric_limits<float>::quiet_NaN();
+        }
+        vision::GuardSettings settings;
+        if (run % 5 == 0) settings.maxSolves = 1 + int(rng() % 4);
+        const BoardClaim fast = vision::GuardTurns(turns, settings, nullptr, scores);
+        const BoardClaim plain = plainguard::PlainGuardTurns(turns, settings, nullptr, scores);
+        ExpectSameClaim(fast, plain, "run " + std::to_string(run));
+        claims += fast.claimed;
+    }
+    EXPECT_GT(claims, 40);
+    EXPECT_LT(claims, 360);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "GuardBoards.h"
 #include "Puzzles.h"
+#include "PlainBoardVotes.h"
+#include "SameClaim.h"
 #include "vision/BoardVotes.h"
 
 namespace {
@@ -202,6 +204,77 @@ TEST(BoardVotes, TurnScoresVote) {
     const vision::VoteResult r = other.Add(turns, true, halfTurn);
     EXPECT_EQ(Agreed(r), a.solution);
     EXPECT_EQ(r.agreed.quarterTurns, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The votes average only the turns the guard reads, each turn's logs taken
+// once: the same claims, bit for bit, as the votes that average every turn
+// every frame, over pages that come, change, turn, blur and break, with and
+// without turn scores, at several windows.
+TEST(BoardVotes, SameAsEveryTurnAveragedEveryFrame) {
+    std::mt19937 rng(11);
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                         0.0f, 1e-40f, 1e30f};
+    int claims = 0, restarts = 0;
+    for (int run = 0; run < 24; ++run) {
+        vision::VoteSettings settings;
+        settings.window = 1 + run % 7;
+        settings.minFrames = 1 + run % 3;
+        vision::BoardVotes fast(settings);
+        plainvotes::PlainBoardVotes plain(settings);
+        Page page = PageOf(size_t(run % 5));
+        int upright = run % 4;
+        for (int f = 0; f < 40; ++f) {
+            const std::string where = "run " + std::to_string(run) + " frame " + std::to_string(f);
+            const int event = int(rng() % 20);
+            if (event == 0) page = PageOf(rng() % 8);  // another puzzle in view
+            if (event == 1) upright = int(rng() % 4);  // the page turned
+            const float sure = std::uniform_real_distribution<float>(0.6f, 0.999f)(rng);
+            std::vector<CellProbabilities> turns(event == 2 ? 1 + rng() % 3 : 4);
+            for (size_t k = 0; k < turns.size(); ++k) {
+                if (int(k) == upright) {
+                    turns[k] = Reading(page.puzzle, sure);
+                    const std::vector<int> givens = Givens(page.puzzle);
+                    for (int u = int(rng() % 5); u > 0; --u) {  // some unsure cells
+                        const int cell = givens[rng() % givens.size()];
+                        SetCell(turns[k], cell, {{int(rng() % 10), 0.5f}, {page.puzzle[cell], 0.4f}});
+                    }
+                } else {
+                    for (int cell = 0; cell < 81; ++cell)
+                        SetCell(turns[k], cell, {{int((cell + k + rng() % 2) % 10), 0.4f}});
+                }
+            }
+            if (event == 3)  // garbage from a broken reading
+                for (auto& cell : turns[0]) cell[rng() % 10] = odd[rng() % 6];
+            std::vector<float> scores;
+            if (run % 3 != 0) {
+                scores.assign(turns.size(), -40.0f);
+                for (float& s : scores) s = -std::uniform_real_distribution<float>(0.0f, 30.0f)(rng);
+                if (size_t(upright) < scores.size()) scores[size_t(upright)] = 0.0f;
+                if (rng() % 10 == 0) scores[rng() % scores.size()] = std::numeric_limits<float>::quiet_NaN();
+                if (rng() % 15 == 0) scores.pop_back();  // not one per turn: ignored
+            }
+            const bool samePage = rng() % 12 != 0;
+            if (rng() % 50 == 0) {
+                fast.Reset();
+                plain.Reset();
+            }
+            const vision::VoteResult a = fast.Add(turns, samePage, scores);
+            const vision::VoteResult b = plain.Add(turns, samePage, scores);
+            ExpectSameClaim(a.frame, b.frame, where + " frame");
+            ExpectSameClaim(a.agreed, b.agreed, where + " agreed");
+            EXPECT_EQ(a.restarted, b.restarted) << where;
+            EXPECT_EQ(fast.Frames(), plain.Frames()) << where;
+            claims += a.agreed.claimed;
+            restarts += a.restarted;
+        }
+    }
+    // the sequences reach both claims and restarts
+    EXPECT_GT(claims, 50);
+    EXPECT_GT(restarts, 50);
 }
 
 }  // namespace
