@@ -59,15 +59,16 @@ void BM_RobustRead(benchmark::State& state, int width, int height) {
 }
 
 // The two stages apart: the sampler alone (ink test on every cell, the inked
-// ones cut whole) and the network alone on the bench page's inked cells.
+// ones cut whole one after the other, as the reading cuts them) and the
+// network alone on the bench page's inked cells.
 void BM_SampleCells(benchmark::State& state, int width, int height) {
     RenderedScene scene = BenchPuzzleFrame(width, height);
     const FrameView view = scene.View();
     const vision::Lattice lattice = SceneLattice(scene);
-    static vision::CellInputs cells;
+    static vision::InkedCells cells;
     for (auto _ : state) {
-        vision::SampleCells(view, lattice, cells, vision::SampleMode::InkedOnly);
-        benchmark::DoNotOptimize(cells.values.data());
+        vision::SampleInkedCells(view, lattice, cells);
+        benchmark::DoNotOptimize(cells.patches.data());
     }
 }
 

@@ -127,9 +127,10 @@ bool WellInside(const Pixels& px, const CellQuad& q) {
     return true;
 }
 
-// A run of samples (i, jBegin) .. (i, jEnd - 1) of a patch.
+// A run of samples (i, jBegin) .. (i, jEnd - 1) of a patch, written from
+// `at` on in its output.
 struct Span {
-    int i, jBegin, jEnd;
+    int i, jBegin, jEnd, at;
 };
 
 struct Spans {
@@ -141,21 +142,23 @@ constexpr bool CentreRow(int i) {
     return i >= kCentreBegin && i < kCentreEnd && (i - kCentreBegin) % kCentreRowStep == 0;
 }
 
-// the ink test's samples, and the rest of the patch
+// the ink test's samples, one after the other (a cell's centre), and the
+// rest of the patch at their places in it
+constexpr int kCentreWidth = kCentreEnd - kCentreBegin;
 constexpr Spans kCentreSpans = [] {
     Spans s;
     for (int i = kCentreBegin; i < kCentreEnd; i += kCentreRowStep)
-        s.spans[size_t(s.count++)] = {i, kCentreBegin, kCentreEnd};
+        s.spans[size_t(s.count)] = {i, kCentreBegin, kCentreEnd, s.count * kCentreWidth}, ++s.count;
     return s;
 }();
 constexpr Spans kRestSpans = [] {
     Spans s;
     for (int i = 0; i < kCellSize; ++i)
         if (CentreRow(i)) {
-            s.spans[size_t(s.count++)] = {i, 0, kCentreBegin};
-            s.spans[size_t(s.count++)] = {i, kCentreEnd, kCellSize};
+            s.spans[size_t(s.count++)] = {i, 0, kCentreBegin, i * kCellSize};
+            s.spans[size_t(s.count++)] = {i, kCentreEnd, kCellSize, i * kCellSize + kCentreEnd};
         } else {
-            s.spans[size_t(s.count++)] = {i, 0, kCellSize};
+            s.spans[size_t(s.count++)] = {i, 0, kCellSize, i * kCellSize};
         }
     return s;
 }();
@@ -328,7 +331,7 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
         const double v = kUV[size_t(span->i)];
         const __m256d vbv = _mm256_set1_pd(H.b * v), vev = _mm256_set1_pd(H.e * v), vhv = _mm256_set1_pd(H.h * v);
         const int jBegin = span->jBegin, n = span->jEnd - span->jBegin;
-        float* const grey = patch + span->i * kCellSize + jBegin;
+        float* const grey = patch + span->at;
         for (int k = 0; k < n; k += 4) {
             const int j = jBegin + k;
             const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), vhv), one));
@@ -409,7 +412,7 @@ SamplerPath& Path() {
     return path;
 }
 
-// Samples `count` runs of a patch into its grey.
+// Samples `count` runs of a patch into their places in `patch`.
 void SampleSpans(const Pixels& px, const CellMap& m, const Span* spans, int count, float* patch) {
 #if defined(NINELIGHT_SAMPLER_AVX2)
     // its offsets are 32-bit
@@ -425,13 +428,19 @@ void SampleSpans(const Pixels& px, const CellMap& m, const Span* spans, int coun
     }
 #endif
     for (const Span* s = spans; s != spans + count; ++s)
-        SampleRowSse2(px, m, s->i, s->jBegin, s->jEnd, patch + s->i * kCellSize + s->jBegin);
+        SampleRowSse2(px, m, s->i, s->jBegin, s->jEnd, patch + s->at);
 }
 
-// stage 1: the centre's samples, every other row of them, into the patch's
-// grey at their places
-void SampleCentre(const Pixels& px, const CellMap& m, float* grey) {
-    SampleSpans(px, m, kCentreSpans.spans.data(), kCentreSpans.count, grey);
+// stage 1: the centre's samples, every other row of them, one after the
+// other into centre (kCentreSamples)
+void SampleCentre(const Pixels& px, const CellMap& m, float* centre) {
+    SampleSpans(px, m, kCentreSpans.spans.data(), kCentreSpans.count, centre);
+}
+
+// the centre's samples at their places in the patch
+void PlaceCentre(const float* centre, float* patch) {
+    for (int r = 0; r < kCentreSpans.count; ++r)
+        std::copy_n(centre + r * kCentreWidth, kCentreWidth, patch + kCentreSpans.spans[size_t(r)].i * kCellSize + kCentreBegin);
 }
 
 // stage 2: the rest of the patch
@@ -444,107 +453,183 @@ void SampleRest(const Pixels& px, const CellMap& m, float* grey) {
 // kGroup cells' chains go side by side (each in its own order).
 constexpr int kGroup = 4;
 
-// Where the ink test's samples lie in a patch, and the whole patch.
-template <bool Centre>
-constexpr auto kPlaces = [] {
-    std::array<int, Centre ? kCentreSamples : kCellPixels> at{};
-    size_t n = 0;
-    for (int i = 0; i < kCellSize; ++i)
-        for (int j = 0; j < kCellSize; ++j)
-            if (!Centre || (CentreRow(i) && j >= kCentreBegin && j < kCentreEnd)) at[n++] = i * kCellSize + j;
-    return at;
-}();
-
-// The mean of kGroup patches' samples at `at` and the sum of their squared
-// differences from it.
-void Moments(const float* const* grey, const int* at, int n, double* mean, double* sq) {
+// The mean of the first n values of kGroup buffers and the sum of their
+// squared differences from it.
+void Moments(const float* const* grey, int n, double* mean, double* sq) {
     double sum[kGroup] = {};
     for (int k = 0; k < n; ++k)
-        for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][at[k]];
+        for (int c = 0; c < kGroup; ++c) sum[c] += grey[c][k];
     for (int c = 0; c < kGroup; ++c) {
         mean[c] = sum[c] / n;
         sq[c] = 0.0;
     }
     for (int k = 0; k < n; ++k)
         for (int c = 0; c < kGroup; ++c) {
-            const double d = grey[c][at[k]] - mean[c];
+            const double d = grey[c][k] - mean[c];
             sq[c] += d * d;
         }
 }
 
 #if defined(NINELIGHT_SAMPLER_AVX2)
-// The same, the four chains in the lanes of one register.
-__attribute__((target("avx2"))) void MomentsAvx2(const float* const* grey, const int* at, int n, double* mean,
-                                                 double* sq) {
+// Values k .. k + 3 of the four buffers, a register per k holding the four
+// buffers' values (the lanes' chains need them so).
+__attribute__((target("avx2"))) inline void Transposed(const float* const* grey, int k, __m128 v[4]) {
+    v[0] = _mm_loadu_ps(grey[0] + k);
+    v[1] = _mm_loadu_ps(grey[1] + k);
+    v[2] = _mm_loadu_ps(grey[2] + k);
+    v[3] = _mm_loadu_ps(grey[3] + k);
+    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+}
+
+__attribute__((target("avx2"))) inline __m128 Column(const float* const* grey, int k) {
+    return _mm_setr_ps(grey[0][k], grey[1][k], grey[2][k], grey[3][k]);
+}
+
+// acc + (c - m)^2, lane by lane
+__attribute__((target("avx2"))) inline __m256d AddSquare(__m256d acc, __m128 c, __m256d m) {
+    const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(c), m);
+    return _mm256_add_pd(acc, _mm256_mul_pd(d, d));
+}
+
+// The same, the four chains in the lanes of one register, the values taken
+// four at a time from each buffer.
+__attribute__((target("avx2"))) void MomentsAvx2(const float* const* grey, int n, double* mean, double* sq) {
     static_assert(kGroup == 4);
     __m256d sum = _mm256_setzero_pd();
-    for (int k = 0; k < n; ++k)
-        sum = _mm256_add_pd(sum, _mm256_cvtps_pd(_mm_setr_ps(grey[0][at[k]], grey[1][at[k]], grey[2][at[k]],
-                                                              grey[3][at[k]])));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 v[4];
+        Transposed(grey, k, v);
+        for (const __m128 c : v) sum = _mm256_add_pd(sum, _mm256_cvtps_pd(c));
+    }
+    for (; k < n; ++k) sum = _mm256_add_pd(sum, _mm256_cvtps_pd(Column(grey, k)));
     const __m256d m = _mm256_div_pd(sum, _mm256_set1_pd(double(n)));
     __m256d acc = _mm256_setzero_pd();
-    for (int k = 0; k < n; ++k) {
-        const __m256d g = _mm256_cvtps_pd(_mm_setr_ps(grey[0][at[k]], grey[1][at[k]], grey[2][at[k]], grey[3][at[k]]));
-        const __m256d d = _mm256_sub_pd(g, m);
-        acc = _mm256_add_pd(acc, _mm256_mul_pd(d, d));
+    for (k = 0; k + 4 <= n; k += 4) {
+        __m128 v[4];
+        Transposed(grey, k, v);
+        for (const __m128 c : v) acc = AddSquare(acc, c, m);
     }
+    for (; k < n; ++k) acc = AddSquare(acc, Column(grey, k), m);
     _mm256_storeu_pd(mean, m);
     _mm256_storeu_pd(sq, acc);
 }
+
+// (mean - value) * scale of kCellPixels values, four at a time.
+__attribute__((target("avx2"))) void NormaliseAvx2(float* out, double mean, double scale) {
+    const __m256d m = _mm256_set1_pd(mean), s = _mm256_set1_pd(scale);
+    for (int k = 0; k < kCellPixels; k += 4) {
+        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(out + k));
+        _mm_storeu_ps(out + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(m, v), s)));
+    }
+}
 #endif
 
-void GroupMoments(const float* const* grey, const int* at, int n, double* mean, double* sq) {
+void GroupMoments(const float* const* grey, int n, double* mean, double* sq) {
 #if defined(NINELIGHT_SAMPLER_AVX2)
     if (Path() == SamplerPath::Avx2) {
-        MomentsAvx2(grey, at, n, mean, sq);
+        MomentsAvx2(grey, n, mean, sq);
         return;
     }
 #endif
-    Moments(grey, at, n, mean, sq);
+    Moments(grey, n, mean, sq);
 }
 
-// The ink test's spread of kGroup patches' centres.
-void CentreSpreads(const float* const* grey, float* spread) {
+void NormalisePatch(float* out, double mean, double scale) {
+#if defined(NINELIGHT_SAMPLER_AVX2)
+    if (Path() == SamplerPath::Avx2) {
+        NormaliseAvx2(out, mean, scale);
+        return;
+    }
+#endif
+    for (int k = 0; k < kCellPixels; ++k) out[k] = static_cast<float>((mean - out[k]) * scale);
+}
+
+// The ink test's spread of kGroup cells' centres (kCentreSamples each).
+void CentreSpreads(const float* const* centre, float* spread) {
     double mean[kGroup], sq[kGroup];
-    GroupMoments(grey, kPlaces<true>.data(), kCentreSamples, mean, sq);
+    GroupMoments(centre, kCentreSamples, mean, sq);
     for (int c = 0; c < kGroup; ++c) spread[c] = static_cast<float>(std::sqrt(sq[c] / kCentreSamples));
 }
 
 // The whole patch's mean and 1 / max(spread, floor) of kGroup patches.
 void PatchMoments(const float* const* grey, double* mean, double* scale) {
     double sq[kGroup];
-    GroupMoments(grey, kPlaces<false>.data(), kCellPixels, mean, sq);
+    GroupMoments(grey, kCellPixels, mean, sq);
     for (int c = 0; c < kGroup; ++c) {
         const double spread = std::max(std::sqrt(sq[c] / kCellPixels), double(kCellStdFloor));
         scale[c] = 1.0 / spread;
     }
 }
 
-// Applies f to the listed cells kGroup at a time, the last group filled up
-// by repeating its last cell (computed twice, used once).
+// Applies f to items 0 .. count - 1 kGroup at a time, the last group filled
+// up by repeating its last item (computed twice, used once).
 template <typename F>
-void InGroups(const int* cells, int count, F&& f) {
+void InGroups(int count, F&& f) {
     for (int first = 0; first < count; first += kGroup) {
         int group[kGroup];
-        for (int c = 0; c < kGroup; ++c) group[c] = cells[std::min(first + c, count - 1)];
+        for (int c = 0; c < kGroup; ++c) group[c] = std::min(first + c, count - 1);
         f(group, std::min(kGroup, count - first));
     }
 }
 
-// The patches of `count` cells whose grey is in place (cell k's at
-// values + k * kCellPixels), normalised where they lie.
-void Normalise(float* values, const int* cells, int count) {
-    InGroups(cells, count, [&](const int* group, int used) {
+// The patches patch(0) .. patch(count - 1), grey in place, normalised where
+// they lie.
+template <typename PatchOf>
+void Normalise(int count, PatchOf&& patch) {
+    InGroups(count, [&](const int* group, int used) {
         const float* grey[kGroup];
-        for (int c = 0; c < kGroup; ++c) grey[c] = values + size_t(group[c]) * kCellPixels;
+        for (int c = 0; c < kGroup; ++c) grey[c] = patch(group[c]);
         double mean[kGroup], scale[kGroup];
         PatchMoments(grey, mean, scale);
-        for (int c = 0; c < used; ++c) {
-            float* out = values + size_t(group[c]) * kCellPixels;
-            for (int k = 0; k < kCellPixels; ++k) out[k] = static_cast<float>((mean[c] - out[k]) * scale[c]);
-        }
+        for (int c = 0; c < used; ++c) NormalisePatch(patch(group[c]), mean[c], scale[c]);
     });
 }
+
+// What SampleCells and SampleInkedCells share: each cell's map, its
+// centre's samples and the ink test.
+struct CellMaps {
+    Pixels px;
+    Homography H[81];
+    bool inside[81];
+    int valid[81];
+    int nValid = 0;
+
+    CellMap Map(int cell) const {
+        CellMap m(H[cell]);
+        m.inside = inside[cell];
+        return m;
+    }
+
+    // Maps the cells, samples the valid ones' centres into centres (cell k's
+    // at k * kCentreSamples) and measures them.
+    void Centres(const FrameView& frame, const Lattice& lattice, float* centres, bool* valid81, float* spread81) {
+        const bool usable = px.Usable(frame);
+        nValid = 0;
+        for (int cell = 0; cell < 81; ++cell) {
+            spread81[cell] = 0.0f;
+            const CellQuad quad = LatticeCell(lattice, cell / 9, cell % 9);
+            valid81[cell] = usable && SquareToQuad(quad, H[cell]);
+            inside[cell] = valid81[cell] && WellInside(px, quad);
+            if (valid81[cell]) valid[nValid++] = cell;
+        }
+        for (int k = 0; k < nValid; ++k) SampleCentre(px, Map(valid[k]), centres + size_t(valid[k]) * kCentreSamples);
+        InGroups(nValid, [&](const int* group, int used) {
+            const float* centre[kGroup];
+            for (int c = 0; c < kGroup; ++c) centre[c] = centres + size_t(valid[group[c]]) * kCentreSamples;
+            float spread[kGroup];
+            CentreSpreads(centre, spread);
+            for (int c = 0; c < used; ++c) spread81[valid[group[c]]] = spread[c];
+        });
+    }
+
+    // The whole patch of `cell` whose centre is sampled: centre placed, the
+    // rest sampled (not yet normalised).
+    void Whole(int cell, const float* centres, float* patch) const {
+        PlaceCentre(centres + size_t(cell) * kCentreSamples, patch);
+        SampleRest(px, Map(cell), patch);
+    }
+};
 
 }  // namespace
 
@@ -570,51 +655,29 @@ bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float*
     }
     CellMap m(H);
     m.inside = WellInside(px, quad);
-    SampleCentre(px, m, out);
+    float centre[kCentreSamples];
+    SampleCentre(px, m, centre);
     const float* grey[kGroup];
-    std::fill(grey, grey + kGroup, out);
+    std::fill(grey, grey + kGroup, centre);
     float spread[kGroup];
     CentreSpreads(grey, spread);
     if (centreSpread) *centreSpread = spread[0];
+    PlaceCentre(centre, out);
     SampleRest(px, m, out);
-    const int only = 0;
-    Normalise(out, &only, 1);
+    Normalise(1, [&](int) { return out; });
     return true;
 }
 
 void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out, SampleMode mode) {
-    Pixels px;
-    const bool usable = px.Usable(frame);
+    CellMaps maps;
+    float centres[81 * kCentreSamples];
+    maps.Centres(frame, lattice, centres, out.valid.data(), out.centreSpread.data());
     float* values = out.values.data();
-    Homography H[81];
-    bool inside[81];
-    int valid[81], nValid = 0;
-    auto map = [&](int cell) {
-        CellMap m(H[cell]);
-        m.inside = inside[cell];
-        return m;
-    };
-    for (int cell = 0; cell < 81; ++cell) {
-        out.centreSpread[cell] = 0.0f;
-        const CellQuad quad = LatticeCell(lattice, cell / 9, cell % 9);
-        out.valid[cell] = usable && SquareToQuad(quad, H[cell]);
-        inside[cell] = out.valid[cell] && WellInside(px, quad);
-        if (out.valid[cell]) valid[nValid++] = cell;
-    }
-    // the patches are their own scratch: grey first, normalised in place
-    for (int k = 0; k < nValid; ++k) SampleCentre(px, map(valid[k]), values + size_t(valid[k]) * kCellPixels);
-    InGroups(valid, nValid, [&](const int* group, int used) {
-        const float* grey[kGroup];
-        for (int c = 0; c < kGroup; ++c) grey[c] = values + size_t(group[c]) * kCellPixels;
-        float spread[kGroup];
-        CentreSpreads(grey, spread);
-        for (int c = 0; c < used; ++c) out.centreSpread[group[c]] = spread[c];
-    });
     int whole[81], nWhole = 0;
-    for (int k = 0; k < nValid; ++k)
-        if (mode == SampleMode::Every || out.centreSpread[valid[k]] >= kBlankSpread) whole[nWhole++] = valid[k];
-    for (int k = 0; k < nWhole; ++k) SampleRest(px, map(whole[k]), values + size_t(whole[k]) * kCellPixels);
-    Normalise(values, whole, nWhole);
+    for (int k = 0; k < maps.nValid; ++k)
+        if (mode == SampleMode::Every || out.centreSpread[maps.valid[k]] >= kBlankSpread) whole[nWhole++] = maps.valid[k];
+    for (int k = 0; k < nWhole; ++k) maps.Whole(whole[k], centres, values + size_t(whole[k]) * kCellPixels);
+    Normalise(nWhole, [&](int k) { return values + size_t(whole[k]) * kCellPixels; });
     for (int cell = 0, k = 0; cell < 81; ++cell) {
         if (k < nWhole && whole[k] == cell) {
             ++k;
@@ -622,6 +685,17 @@ void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out
         }
         std::fill(values + size_t(cell) * kCellPixels, values + size_t(cell + 1) * kCellPixels, 0.0f);
     }
+}
+
+void SampleInkedCells(const FrameView& frame, const Lattice& lattice, InkedCells& out) {
+    CellMaps maps;
+    maps.Centres(frame, lattice, out.centres.data(), out.valid.data(), out.centreSpread.data());
+    out.count = 0;
+    for (int k = 0; k < maps.nValid; ++k)
+        if (out.centreSpread[maps.valid[k]] >= kBlankSpread) out.cells[size_t(out.count++)] = maps.valid[k];
+    float* patches = out.patches.data();
+    for (int i = 0; i < out.count; ++i) maps.Whole(out.cells[size_t(i)], out.centres.data(), patches + size_t(i) * kCellPixels);
+    Normalise(out.count, [&](int i) { return patches + size_t(i) * kCellPixels; });
 }
 
 }  // namespace vision

@@ -66,6 +66,20 @@ bool SampleCell(const FrameView& frame, const CellQuad& quad, float* out, float*
 void SampleCells(const FrameView& frame, const Lattice& lattice, CellInputs& out,
                  SampleMode mode = SampleMode::Every);
 
+// The network's input for a lattice's inked cells alone, one patch after the
+// other: for each inked cell (reading order) the patch SampleCells gives it,
+// to the bit; the blank cells' patches are neither written nor zeroed.
+struct InkedCells {
+    std::array<float, 81 * kCellPixels> patches{};  // patch i at patches[i * kCellPixels]; past count: stale
+    std::array<int, 81> cells{};                    // patch i's lattice cell
+    int count = 0;
+    std::array<bool, 81> valid{};           // as CellInputs::valid
+    std::array<float, 81> centreSpread{};   // as CellInputs::centreSpread
+    std::array<float, 81 * kCentreSamples> centres{};  // scratch: the ink test's samples
+};
+
+void SampleInkedCells(const FrameView& frame, const Lattice& lattice, InkedCells& out);
+
 // True when the cell's middle holds ink (centreSpread >= kBlankSpread).
 inline bool Inked(const CellInputs& in, int cell) {
     return in.valid[cell] && in.centreSpread[cell] >= kBlankSpread;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr float kTurnFloor = 1e-4f;  // one odd cell must not veto a turn outright
 
+
 }  // namespace
 
 std::string DigitNetwork::DefaultModelPath() {
@@ -90,12 +91,12 @@ int DigitNetwork::LatticeCellAtTurn(int cell, int turn) {
 }
 
 TurnReading DigitNetwork::Read(const FrameView& frame, const Lattice& lattice) {
-    SampleCells(frame, lattice, inputs_, SampleMode::InkedOnly);
-    return Read(inputs_);
+    SampleInkedCells(frame, lattice, inked_);
+    return ReadPatches(inked_.patches.data(), inked_.cells.data(), inked_.count);
 }
 
 TurnReading DigitNetwork::Read(const CellInputs& cells) {
-    // stage 1: the cells worth asking, in one batch
+    // the cells worth asking, one after the other
     int inked[81];
     int n = 0;
     for (int k = 0; k < 81; ++k)
@@ -104,8 +105,13 @@ TurnReading DigitNetwork::Read(const CellInputs& cells) {
     for (int i = 0; i < n; ++i)
         std::memcpy(batch_.data() + size_t(i) * kCellPixels, cells.values.data() + size_t(inked[i]) * kCellPixels,
                     sizeof(float) * kCellPixels);
+    return ReadPatches(batch_.data(), inked, n);
+}
+
+TurnReading DigitNetwork::ReadPatches(const float* patches, const int* inked, int n) {
+    // stage 1: the cells worth asking, in one batch
     probabilities_.resize(size_t(n) * kNetworkClasses);
-    Classify(batch_.data(), n, probabilities_.data());
+    Classify(patches, n, probabilities_.data());
 
     // stage 2: every lattice cell's classes (blank ones by the ink test)
     std::array<std::array<float, kNetworkClasses>, 81> p;

@@ -78,8 +78,12 @@ public:
 private:
     DigitNetwork() = default;
 
+    // the reading of n inked cells' patches (one after the other), patch i
+    // cut from lattice cell cells[i]
+    TurnReading ReadPatches(const float* patches, const int* cells, int n);
+
     cv::dnn::Net net_;
-    CellInputs inputs_;
+    InkedCells inked_;
     std::vector<float> batch_, probabilities_;
 };
 

@@ -193,16 +193,30 @@ void OnEveryPath(F&& f) {
 
 // The vectorised sampler against the plain one-at-a-time sampler, its
 // oracle: the same bits on many frames and lattices (perspective, turned,
-// tiny, huge, partly or wholly outside, a crossing broken), on every path.
+// tiny, huge, partly or wholly outside, a crossing broken), on every path;
+// and the inked cells cut one after the other, the network's input, the
+// same patches.
 TEST(CellSampler, MatchesThePlainSamplerBitForBit) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> U(0.0f, 1.0f);
-    int compared = 0;
+    int compared = 0, inkedCells = 0, blankCells = 0;
     for (int trial = 0; trial < 120; ++trial) {
         const int bits = trial % 3 == 0 ? 32 : 24;
         const int w = 20 + int(U(rng) * 700), h = 20 + int(U(rng) * 500);
         Frame frame(w, h, bits);
-        for (size_t k = 0; k < frame.pixels.size(); ++k) frame.pixels[k] = uint8_t(rng());
+        if (trial % 2 == 0) {
+            for (size_t k = 0; k < frame.pixels.size(); ++k) frame.pixels[k] = uint8_t(rng());
+        } else {  // paper with a little noise and dark strokes here and there: cells blank and inked
+            for (size_t k = 0; k < frame.pixels.size(); ++k) frame.pixels[k] = uint8_t(200 + rng() % 4);
+            const int step = bits / 8;
+            for (int s = int(rng() % 60); s > 0; --s) {
+                const int x0 = int(rng() % unsigned(w)), y0 = int(rng() % unsigned(h));
+                const int sw = 1 + int(rng() % 12), sh = 1 + int(rng() % 12);
+                for (int y = y0; y < std::min(h, y0 + sh); ++y)
+                    for (int x = x0; x < std::min(w, x0 + sw); ++x)
+                        for (int ch = 0; ch < 3; ++ch) frame.pixels[(size_t(y) * w + x) * step + ch] = uint8_t(rng() % 60);
+            }
+        }
         // a grid of random size, place, turn and keystone
         const float side = (0.05f + 1.3f * U(rng)) * float(std::min(w, h));
         const float cx = w * (1.4f * U(rng) - 0.2f), cy = h * (1.4f * U(rng) - 0.2f);
@@ -227,10 +241,34 @@ TEST(CellSampler, MatchesThePlainSamplerBitForBit) {
                     << trial;
                 ASSERT_EQ(0, std::memcmp(fast.values.data(), plain.values.data(), sizeof(fast.values))) << trial;
                 compared += int(std::count(fast.valid.begin(), fast.valid.end(), true));
+                if (mode != vision::SampleMode::InkedOnly) return;
+                // the inked cells alone, one patch after the other: the same patches
+                static vision::InkedCells inked;
+                vision::SampleInkedCells(frame.View(), l, inked);
+                ASSERT_EQ(inked.valid, plain.valid) << trial;
+                ASSERT_EQ(0, std::memcmp(inked.centreSpread.data(), plain.centreSpread.data(),
+                                         sizeof(inked.centreSpread)))
+                    << trial;
+                int i = 0;
+                for (int cell = 0; cell < 81; ++cell) {
+                    if (!vision::Inked(plain, cell)) continue;
+                    ASSERT_LT(i, inked.count) << trial;
+                    ASSERT_EQ(inked.cells[size_t(i)], cell) << trial;
+                    ASSERT_EQ(0, std::memcmp(inked.patches.data() + size_t(i) * vision::kCellPixels,
+                                             plain.values.data() + size_t(cell) * vision::kCellPixels,
+                                             sizeof(float) * vision::kCellPixels))
+                        << trial << " cell " << cell;
+                    ++i;
+                }
+                ASSERT_EQ(i, inked.count) << trial;
+                inkedCells += i;
+                blankCells += int(std::count(plain.valid.begin(), plain.valid.end(), true)) - i;
             });
         }
     }
     EXPECT_GT(compared, 10000);
+    EXPECT_GT(inkedCells, 2000);
+    EXPECT_GT(blankCells, 1000);
 }
 
 using visiontest::GuardedBytes;
@@ -262,6 +300,12 @@ TEST(CellSampler, MatchesThePlainSamplerAtTheBuffersEnd) {
                         << w << "x" << h << " step " << step;
                     ASSERT_EQ(0, std::memcmp(fast.centreSpread.data(), plain.centreSpread.data(),
                                              sizeof(fast.centreSpread)));
+                    static vision::InkedCells inked;
+                    vision::SampleInkedCells(view, l, inked);
+                    for (int i = 0; i < inked.count; ++i)
+                        ASSERT_EQ(0, std::memcmp(inked.patches.data() + size_t(i) * vision::kCellPixels,
+                                                 plain.values.data() + size_t(inked.cells[size_t(i)]) * vision::kCellPixels,
+                                                 sizeof(float) * vision::kCellPixels));
                 });
             }
         }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "PlainCellSampler.h"
 #include "VisionFixtures.h"
 #include "vision/BoardGuard.h"
 #include "vision/DigitNetwork.h"
@@ -220,6 +223,62 @@ TEST(DigitNetwork, LatticeCellAtTurnFollowsRotateLattice) {
             EXPECT_EQ(DigitNetwork::LatticeCellAtTurn(cell, t), int(9 * minY + minX)) << t << " " << cell;
         }
     }
+}
+
+
+std::unique_ptr<DigitNetwork> AnotherNetwork() {
+    std::string error;
+    auto n = DigitNetwork::Load(DigitNetwork::DefaultModelPath(), &error);
+    EXPECT_TRUE(n) << error;
+    return n;
+}
+
+// What the reading sends the network is what the plain sampler cuts, and
+// what comes back the same bits, over frames whose inked cells come and go
+// (batches that grow and shrink), shifted and scaled.
+TEST(DigitNetwork, ReadsWhatThePlainSamplerCuts) {
+    RenderedPage page = LoadRendered();
+    ASSERT_FALSE(page.labels.empty());
+    auto fast = AnotherNetwork(), plain = AnotherNetwork();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> U(-1.0f, 1.0f);
+    const vision::CellQuad first = vision::LatticeCell(page.lattice, 0, 0);
+    const float step = first[1].x - first[0].x;
+    std::vector<int> counts;
+    for (int f = 0; f < 40; ++f) {
+        Frame frame = page.frame;
+        // blank some digits: a different number of cells each frame or so
+        for (int k = 0; k < 18; ++k) {
+            if (f % 3 == 0 || rng() % 6) continue;
+            const vision::CellQuad q = vision::LatticeCell(page.lattice, k / 9, k % 9);
+            for (int y = int(q[0].y); y < int(q[3].y); ++y)
+                for (int x = int(q[0].x); x < int(q[1].x); ++x)
+                    if (x >= 0 && y >= 0 && x < frame.width && y < frame.height)
+                        std::memset(frame.pixels.data() + (size_t(frame.height - 1 - y) * frame.width + x) * 3, 255, 3);
+        }
+        vision::Lattice l = page.lattice;
+        const float scale = 1.0f + 0.05f * U(rng), dx = step * 0.1f * U(rng), dy = step * 0.1f * U(rng);
+        for (auto& p : l.points) p = cv::Point2f(first[0].x + (p.x - first[0].x) * scale + dx + 0.2f * U(rng),
+                                                 first[0].y + (p.y - first[0].y) * scale + dy + 0.2f * U(rng));
+        static vision::CellInputs cut;
+        plainsampler::PlainSampleCells(frame.View(), l, cut, vision::SampleMode::InkedOnly);
+        const vision::TurnReading a = fast->Read(frame.View(), l);
+        const vision::TurnReading b = plain->Read(cut);
+        ASSERT_EQ(a.inkedCells, b.inkedCells) << f;
+        EXPECT_EQ(0, std::memcmp(a.cells.data(), b.cells.data(), sizeof(a.cells))) << f;
+        EXPECT_EQ(0, std::memcmp(a.turnScore.data(), b.turnScore.data(), sizeof(a.turnScore))) << f;
+        EXPECT_EQ(a.bestTurn, b.bestTurn) << f;
+        counts.push_back(a.inkedCells);
+    }
+    // the batches changed size, up and down by one or two and by more
+    int small = 0, large = 0;
+    for (size_t k = 1; k < counts.size(); ++k) {
+        const int d = std::abs(counts[k] - counts[k - 1]);
+        small += d == 1 || d == 2;
+        large += d > 2;
+    }
+    EXPECT_GT(small, 3);
+    EXPECT_GT(large, 3);
 }
 
 }  // namespace
