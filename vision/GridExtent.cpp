@@ -32,9 +32,11 @@ float LineContrast(const PictureSource& src, cv::Point2f p, cv::Point2f d) {
             return -1;
         float line = 255, side[2] = {0, 0};
         for (int u = -far; u <= far; ++u) {
+            // the samples between the line and the paper weigh in neither
+            if (std::abs(u) > core && std::abs(u) < near) continue;
             const float g = src.GreyAt(base + n * (float(u) * step));
             if (std::abs(u) <= core) line = std::min(line, g);
-            else if (std::abs(u) >= near) side[u > 0] += g;
+            else side[u > 0] += g;
         }
         sum += std::max(side[0], side[1]) / float(far - near + 1) - line;
     }

@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <opencv2/imgproc.hpp>
 
@@ -48,20 +53,13 @@ __attribute__((target_clones("avx2", "default"))) void DarknessBelowColumnMean(c
     }
 }
 
+namespace {
+
 // A row's window sums from its running sum, the edge pixels repeated
 // outwards: the running sum is the one serial step, the rest vectorises.
-__attribute__((target_clones("avx2", "default"))) void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark) {
-    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
+__attribute__((target_clones("avx2", "default"))) void RowMeanDarknessPlain(const cv::Mat& grey, int radius, cv::Mat& dark) {
     const int count = 2 * radius + 1;
-    if (count > 256 || grey.isSubmatrix()) {
-        cv::Mat mean;
-        cv::blur(grey, mean, cv::Size(count, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(mean, grey, dark);
-        return;
-    }
-    dark.create(grey.size(), CV_8UC1);
     const int w = grey.cols, h = grey.rows;
-    if (w == 0 || h == 0) return;
     const ShortBoxMean division(count);
     const uint32_t delta = division.delta, scale = division.scale;
     // run[i]: the padded row's pixels before i (pixel x of the row at i = x + radius)
@@ -82,6 +80,81 @@ __attribute__((target_clones("avx2", "default"))) void DarknessBelowRowMean(cons
             d[x] = uint8_t(std::max(v, 0));
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with the running sum eight pixels at a time in 16-bit lanes,
+// which wrap: a window's sum (at most 256 bytes, 65280) comes out whole as
+// the difference of two of them all the same.
+__attribute__((target("avx2"))) void RowMeanDarknessAvx2(const cv::Mat& grey, int radius, cv::Mat& dark) {
+    const int count = 2 * radius + 1;
+    const int w = grey.cols, h = grey.rows, padded = w + 2 * radius;
+    const ShortBoxMean division(count);
+    const __m128i delta = _mm_set1_epi32(int(division.delta)), scale = _mm_set1_epi32(int(division.scale));
+    const __m128i zero = _mm_setzero_si128();
+    // the padded row (and eight bytes more, read and not used), its running sums
+    std::vector<uint8_t> row(size_t(padded + 8));
+    std::vector<uint16_t> run(size_t(padded + 9));
+    uint8_t* b = row.data();
+    uint16_t* r = run.data();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* g = grey.ptr<uint8_t>(y);
+        uint8_t* d = dark.ptr<uint8_t>(y);
+        std::memset(b, g[0], size_t(radius));
+        std::memcpy(b + radius, g, size_t(w));
+        std::memset(b + radius + w, g[w - 1], size_t(radius));
+        r[0] = 0;
+        __m128i carry = zero;
+        for (int i = 0; i < padded; i += 8) {
+            __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)), zero);
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+            v = _mm_add_epi16(v, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r + i + 1), v);
+            carry = _mm_shufflehi_epi16(v, 0xff);
+            carry = _mm_unpackhi_epi64(carry, carry);
+        }
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            const __m128i sum = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x + count)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)));
+            const __m128i lo = _mm_srli_epi32(_mm_mullo_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sum, zero), delta), scale),
+                                              ShortBoxMean::kShift);
+            const __m128i hi = _mm_srli_epi32(_mm_mullo_epi32(_mm_add_epi32(_mm_unpackhi_epi16(sum, zero), delta), scale),
+                                              ShortBoxMean::kShift);
+            const __m128i mean = _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
+            const __m128i grey8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_subs_epu8(mean, grey8));
+        }
+        for (; x < w; ++x) {
+            const uint32_t sum = uint16_t(r[x + count] - r[x]);
+            const int v = int(division.Mean(sum)) - int(g[x]);
+            d[x] = uint8_t(std::max(v, 0));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2) {
+    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
+    const int count = 2 * radius + 1;
+    if (count > 256 || grey.isSubmatrix()) {
+        cv::Mat mean;
+        cv::blur(grey, mean, cv::Size(count, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(mean, grey, dark);
+        return;
+    }
+    dark.create(grey.size(), CV_8UC1);
+    if (grey.cols == 0 || grey.rows == 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (allowAvx2 && avx2) return RowMeanDarknessAvx2(grey, radius, dark);
+#endif
+    (void)allowAvx2;
+    RowMeanDarknessPlain(grey, radius, dark);
 }
 
 }  // namespace vision

@@ -16,8 +16,8 @@ namespace {
 // reads the larger picture beyond the region's edges.)
 TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
     cv::setNumThreads(1);
-    const cv::Size sizes[] = {{209, 209}, {132, 132}, {264, 264}, {50, 7}, {1, 1}, {1, 30}, {30, 1}};
-    const int radii[] = {0, 1, 6, 12, 19, 24, 40, 130};
+    const cv::Size sizes[] = {{209, 209}, {132, 132}, {264, 264}, {50, 7}, {1, 1}, {1, 30}, {30, 1}, {8, 3}, {17, 9}};
+    const int radii[] = {0, 1, 3, 6, 12, 19, 24, 40, 127, 130};
     for (const cv::Size& s : sizes)
         for (int radius : radii)
             for (bool region : {false, true}) {
@@ -36,9 +36,11 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
                 cv::Mat expectedRows, gotRows;
                 cv::blur(grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
                 cv::subtract(mean, grey, expectedRows);
-                vision::DarknessBelowRowMean(grey, radius, gotRows);
-                ASSERT_EQ(cv::norm(gotRows, expectedRows, cv::NORM_INF), 0)
-                    << s << ", radius " << radius << (region ? ", region" : "") << ", row mean";
+                for (bool avx2 : {true, false}) {
+                    vision::DarknessBelowRowMean(grey, radius, gotRows, avx2);
+                    ASSERT_EQ(cv::norm(gotRows, expectedRows, cv::NORM_INF), 0) << s << ", radius " << radius
+                        << (region ? ", region" : "") << ", row mean" << (avx2 ? ", AVX2" : ", plain");
+                }
 
                 if (region) continue;  // the transposed picture is a whole one
                 cv::Mat across, expectedT, greyT, gotT;
@@ -49,6 +51,24 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
                 vision::DarknessBelowColumnMean(greyT, radius, gotT);
                 ASSERT_EQ(cv::norm(gotT, expectedT, cv::NORM_INF), 0) << s << ", radius " << radius << ", along rows";
             }
+}
+
+// The largest window sums, white paper and stripes of black and white (the
+// fast row pass's running sums wrap in 16 bits; its windows must not).
+TEST(DarknessBelowColumnMean, GivesOpenCvsBytesAtTheLargestSums) {
+    cv::setNumThreads(1);
+    cv::Mat white(40, 600, CV_8U, cv::Scalar(255)), stripes(40, 600, CV_8U, cv::Scalar(0));
+    for (int x = 0; x < stripes.cols; x += 5) stripes.col(x).setTo(255);
+    for (const cv::Mat* grey : {&white, &stripes})
+        for (int radius : {12, 127}) {
+            cv::Mat mean, expected, got;
+            cv::blur(*grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+            cv::subtract(mean, *grey, expected);
+            for (bool avx2 : {true, false}) {
+                vision::DarknessBelowRowMean(*grey, radius, got, avx2);
+                EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << "radius " << radius << (avx2 ? ", AVX2" : ", plain");
+            }
+        }
 }
 
 // An empty picture has an empty darkness (its data and a fresh result's are
