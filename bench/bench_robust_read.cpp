@@ -93,6 +93,24 @@ void BM_ClassifyCells(benchmark::State& state) {
     state.SetLabel(std::to_string(n) + " cells");
 }
 
+// The same cells in batches whose size changes every call (20, 21, 22 cells
+// in turn), as when a page's ink test wavers on a cell or two.
+void BM_ClassifyCellsChanging(benchmark::State& state) {
+    auto net = LoadNetwork(state);
+    if (!net) return;
+    std::vector<float> batch(22 * vision::kCellPixels), probabilities(22 * vision::kNetworkClasses);
+    RenderedScene scene = BenchPuzzleFrame(640, 480);
+    static vision::InkedCells cells;
+    vision::SampleInkedCells(scene.View(), SceneLattice(scene), cells);
+    for (size_t k = 0; k < batch.size(); ++k) batch[k] = cells.patches[k % (size_t(cells.count) * vision::kCellPixels)];
+    int n = 0;
+    for (auto _ : state) {
+        net->Classify(batch.data(), 20 + n, probabilities.data());
+        n = (n + 1) % 3;
+        benchmark::DoNotOptimize(probabilities.data());
+    }
+}
+
 const bool registered = [] {
     const int sizes[][2] = {{640, 480}, {1920, 1080}};
     for (const auto& s : sizes) {
@@ -103,6 +121,7 @@ const bool registered = [] {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("BM_ClassifyCells", BM_ClassifyCells)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ClassifyCellsChanging", BM_ClassifyCellsChanging)->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

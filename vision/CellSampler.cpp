@@ -360,12 +360,28 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
                                                  _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
             if (Inside || _mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
                 __m128i p[4];
-                for (int c = 0; c < 4; ++c) {
-                    long long a, b;
-                    std::memcpy(&a, px.data + o0[c], 8);
-                    std::memcpy(&b, px.data + o1[c], 8);
-                    p[c] = _mm_set_epi64x(b, a);
-                    if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
+                if constexpr (Inside) {
+                    // every sample's lower row is the next one up the buffer: the
+                    // offsets leave the register two at a time
+                    const __m128i at = _mm_add_epi32(row0, c0);
+                    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
+                    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(at, 1));
+                    const size_t o[4] = {size_t(uint32_t(lo)), size_t(lo >> 32), size_t(uint32_t(hi)), size_t(hi >> 32)};
+                    for (int c = 0; c < 4; ++c) {
+                        long long a, b;
+                        std::memcpy(&a, px.data + o[c], 8);
+                        std::memcpy(&b, px.data + o[c] - px.stride, 8);
+                        p[c] = _mm_set_epi64x(b, a);
+                        if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
+                    }
+                } else {
+                    for (int c = 0; c < 4; ++c) {
+                        long long a, b;
+                        std::memcpy(&a, px.data + o0[c], 8);
+                        std::memcpy(&b, px.data + o1[c], 8);
+                        p[c] = _mm_set_epi64x(b, a);
+                        if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
+                    }
                 }
                 const __m256 q01 = Lumas(p[0], p[1]), q23 = Lumas(p[2], p[3]);
                 // each sample's g00 g01 g10 g11, then each of them for the four samples

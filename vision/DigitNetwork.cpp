@@ -29,20 +29,24 @@ std::unique_ptr<DigitNetwork> DigitNetwork::Load(const std::string& path, std::s
     if (!std::ifstream(path, std::ios::binary).good()) return fail("no such file or not readable");
     std::unique_ptr<DigitNetwork> d(new DigitNetwork());
     try {
-        d->net_ = cv::dnn::readNetFromONNX(path);
-        if (d->net_.empty()) return fail("not a network");
-        d->net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        d->net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-        // one blank patch through it proves the shapes before a frame depends on them
-        std::vector<float> zero(kCellPixels, 0.0f);
-        const int dims[4] = {1, 1, kCellSize, kCellSize};
-        d->net_.setInput(cv::Mat(4, dims, CV_32F, zero.data()));
-        const cv::Mat out = d->net_.forward();
-        if (out.total() != size_t(kNetworkClasses) || out.type() != CV_32F)
-            return fail("gives " + std::to_string(out.total()) + " outputs per cell, not " +
-                        std::to_string(kNetworkClasses));
-        for (size_t k = 0; k < out.total(); ++k)
-            if (!std::isfinite(out.ptr<float>()[k])) return fail("its outputs are not numbers");
+        for (Shaped& shaped : d->nets_) {
+            cv::dnn::Net& net = shaped.net;
+            net = cv::dnn::readNetFromONNX(path);
+            if (net.empty()) return fail("not a network");
+            net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+            net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+            // one blank patch through it proves the shapes before a frame depends on them
+            std::vector<float> zero(kCellPixels, 0.0f);
+            const int dims[4] = {1, 1, kCellSize, kCellSize};
+            net.setInput(cv::Mat(4, dims, CV_32F, zero.data()));
+            const cv::Mat out = net.forward();
+            if (out.total() != size_t(kNetworkClasses) || out.type() != CV_32F)
+                return fail("gives " + std::to_string(out.total()) + " outputs per cell, not " +
+                            std::to_string(kNetworkClasses));
+            for (size_t k = 0; k < out.total(); ++k)
+                if (!std::isfinite(out.ptr<float>()[k])) return fail("its outputs are not numbers");
+            shaped.cells = 1;
+        }
     } catch (const cv::Exception& e) {
         return fail(e.err.empty() ? std::string("unreadable") : e.err);
     } catch (const std::exception& e) {
@@ -53,10 +57,16 @@ std::unique_ptr<DigitNetwork> DigitNetwork::Load(const std::string& path, std::s
 
 void DigitNetwork::Classify(const float* patches, int n, float* probabilities) {
     if (n <= 0) return;
+    // the net set up for n cells, else the one used less lately (set up again)
+    Shaped* shaped = &nets_[0];
+    for (Shaped& s : nets_)
+        if (s.cells == n || (shaped->cells != n && s.lastUse < shaped->lastUse)) shaped = &s;
+    shaped->cells = n;
+    shaped->lastUse = ++uses_;
     const int dims[4] = {n, 1, kCellSize, kCellSize};
     // the net only reads its input
-    net_.setInput(cv::Mat(4, dims, CV_32F, const_cast<float*>(patches)));
-    const cv::Mat out = net_.forward();
+    shaped->net.setInput(cv::Mat(4, dims, CV_32F, const_cast<float*>(patches)));
+    const cv::Mat out = shaped->net.forward();
     // the network ends in its scores (logits); their softmax here costs a
     // fraction of what the dnn module's own layer does at this shape
     const float* logits = out.ptr<float>();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +83,17 @@ private:
     // cut from lattice cell cells[i]
     TurnReading ReadPatches(const float* patches, const int* cells, int n);
 
-    cv::dnn::Net net_;
+    // The same network three times, each kept at the batch size it last ran:
+    // the dnn module sets every layer up again when the batch changes size
+    // (about three cells' work), and a page whose ink test wavers on a cell or
+    // two moves among two or three sizes. A cell's answer is the same either way.
+    struct Shaped {
+        cv::dnn::Net net;
+        int cells = 0;          // its batch size
+        uint64_t lastUse = 0;
+    };
+    std::array<Shaped, 3> nets_;
+    uint64_t uses_ = 0;
     InkedCells inked_;
     std::vector<float> batch_, probabilities_;
 };

@@ -234,12 +234,13 @@ std::unique_ptr<DigitNetwork> AnotherNetwork() {
 }
 
 // What the reading sends the network is what the plain sampler cuts, and
-// what comes back the same bits, over frames whose inked cells come and go
-// (batches that grow and shrink), shifted and scaled.
+// what comes back the same bits as from a network that never ran another
+// batch size, over frames whose inked cells come and go (batches that grow,
+// shrink and alternate), shifted and scaled.
 TEST(DigitNetwork, ReadsWhatThePlainSamplerCuts) {
     RenderedPage page = LoadRendered();
     ASSERT_FALSE(page.labels.empty());
-    auto fast = AnotherNetwork(), plain = AnotherNetwork();
+    auto fast = AnotherNetwork();
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> U(-1.0f, 1.0f);
     const vision::CellQuad first = vision::LatticeCell(page.lattice, 0, 0);
@@ -249,7 +250,7 @@ TEST(DigitNetwork, ReadsWhatThePlainSamplerCuts) {
         Frame frame = page.frame;
         // blank some digits: a different number of cells each frame or so
         for (int k = 0; k < 18; ++k) {
-            if (f % 3 == 0 || rng() % 6) continue;
+            if (f % 3 == 0 || (f % 5 == 1 && k != 4) || (f % 5 != 1 && rng() % 6)) continue;
             const vision::CellQuad q = vision::LatticeCell(page.lattice, k / 9, k % 9);
             for (int y = int(q[0].y); y < int(q[3].y); ++y)
                 for (int x = int(q[0].x); x < int(q[1].x); ++x)
@@ -263,7 +264,7 @@ TEST(DigitNetwork, ReadsWhatThePlainSamplerCuts) {
         static vision::CellInputs cut;
         plainsampler::PlainSampleCells(frame.View(), l, cut, vision::SampleMode::InkedOnly);
         const vision::TurnReading a = fast->Read(frame.View(), l);
-        const vision::TurnReading b = plain->Read(cut);
+        const vision::TurnReading b = AnotherNetwork()->Read(cut);
         ASSERT_EQ(a.inkedCells, b.inkedCells) << f;
         EXPECT_EQ(0, std::memcmp(a.cells.data(), b.cells.data(), sizeof(a.cells))) << f;
         EXPECT_EQ(0, std::memcmp(a.turnScore.data(), b.turnScore.data(), sizeof(a.turnScore))) << f;
