@@ -9,6 +9,18 @@
 #endif
 
 namespace vision {
+
+RowInk MakeRowInk(const uint32_t* quads, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
+                  size_t bytesPerPixel) {
+    RowInk ink{quads, stride, limit, opacityK, b, g, r, {}};
+    for (size_t k = 0; k < 4 && (k + 1) * bytesPerPixel <= 16; ++k) {
+        ink.colourBytes[k * bytesPerPixel] = b;
+        ink.colourBytes[k * bytesPerPixel + 1] = g;
+        ink.colourBytes[k * bytesPerPixel + 2] = r;
+    }
+    return ink;
+}
+
 namespace {
 
 #if defined(NINELIGHT_PAINT_ROW_SSE41)
@@ -17,92 +29,168 @@ bool HasSse41() {
     return has;
 }
 
-// Lane by lane the painter's pixel: position in the tile or opacity 0; the
-// texel pair of each row at (fx >> 16, fy >> 16) from the tile's (-1, -1);
+// What every group of a row blends with.
+struct Lanes {
+    __m128i zero, low8, w256, half, opacity, r128, all255, mul257, spreadLo, spreadHi, colourLo, colourHi, limitLast,
+        strideOne, lane;
+};
+
+template <size_t Bpp>
+__attribute__((target("sse4.1"), always_inline)) inline Lanes MakeLanes(const RowInk& ink) {
+    Lanes k;
+    k.zero = _mm_setzero_si128();
+    k.low8 = _mm_set1_epi32(255);
+    k.w256 = _mm_set1_epi32(256);
+    k.half = _mm_set1_epi32(1 << 15);
+    k.opacity = _mm_set1_epi32(ink.opacityK);
+    k.r128 = _mm_set1_epi16(128);
+    k.all255 = _mm_set1_epi16(255);
+    k.mul257 = _mm_set1_epi16(257);
+    // each pixel's opacity (the low byte of its lane) onto its colour bytes'
+    // 16-bit lanes, the first eight bytes and the last; a 32-bit pixel's
+    // fourth byte (and, at 3 bytes a pixel, the 4 bytes read after the
+    // fourth pixel, not written back) get 0
+    k.spreadLo = Bpp == 3 ? _mm_setr_epi8(0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 8, -1, 8, -1)
+                          : _mm_setr_epi8(0, -1, 0, -1, 0, -1, -1, -1, 4, -1, 4, -1, 4, -1, -1, -1);
+    k.spreadHi = Bpp == 3 ? _mm_setr_epi8(8, -1, 12, -1, 12, -1, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                          : _mm_setr_epi8(8, -1, 8, -1, 8, -1, -1, -1, 12, -1, 12, -1, 12, -1, -1, -1);
+    const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i*>(ink.colourBytes));
+    k.colourLo = _mm_unpacklo_epi8(colour, k.zero);
+    k.colourHi = _mm_unpackhi_epi8(colour, k.zero);
+    k.limitLast = _mm_set1_epi32(ink.limit - 1);
+    k.strideOne = _mm_set1_epi32(int32_t(uint32_t(ink.stride) << 16 | 1u));
+    k.lane = _mm_setr_epi32(0, 1, 2, 3);
+    return k;
+}
+
+// Positions in the tile or not (one unsigned comparison: a negative one
+// wraps past the limit), and the last group's lanes past the stretch.
+__attribute__((target("sse4.1"), always_inline)) inline __m128i Inside(const Lanes& k, __m128i fx, __m128i fy,
+                                                                        int left) {
+    const __m128i far = _mm_max_epu32(fx, fy);
+    __m128i inside = _mm_cmpeq_epi32(_mm_min_epu32(far, k.limitLast), far);
+    if (left < 4) inside = _mm_and_si128(inside, _mm_cmpgt_epi32(_mm_set1_epi32(left), k.lane));
+    return inside;
+}
+
+// The four texels of each lane's position (x, y) in the tile (0 where the
+// lane is not inside: texel (-1, -1), whose opacity is masked).
+__attribute__((target("sse4.1"), always_inline)) inline __m128i Texels(const Lanes& k, const uint32_t* quads,
+                                                                        __m128i x, __m128i y) {
+    // (x >> 16) + (y >> 16) stride, from the 16-bit halves in one multiply-add
+    const __m128i at = _mm_madd_epi16(_mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA), k.strideOne);
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
+    return _mm_setr_epi32(int32_t(quads[i[0]]), int32_t(quads[i[1]]), int32_t(quads[i[2]]), int32_t(quads[i[3]]));
+}
+
+// Lane by lane the painter's pixel from its position (x, y) (0 where the
+// lane is not `inside`) and its four texels `q` (one word, DigitAtlas::Quads):
 // 8-bit weights; coverage (upper (256 - wy) + lower wy + 2^15) >> 16;
 // opacity coverage * k >> 8; then each byte (p (255 - a) + c a) / 255,
-// rounded as Div255 rounds. A byte with opacity 0 comes out as it went in.
+// rounded as Div255 rounds ((s + 128) 257 >> 16 is the same for every sum).
+// A byte with opacity 0 comes out as it went in. `left` pixels of the
+// group are the stretch's own (the rest not written).
+template <size_t Bpp>
+__attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lanes& k, bool opaque, uint8_t* p,
+                                                                       __m128i x, __m128i y, __m128i q,
+                                                                       __m128i inside, int left) {
+    const __m128i wx = _mm_and_si128(_mm_srli_epi32(x, 8), k.low8), wy = _mm_and_si128(_mm_srli_epi32(y, 8), k.low8);
+    // per pixel (t00, t01, t10, t11) against (256 - wx, wx, 256 - wx, wx):
+    // its upper and lower rows' sums side by side
+    const __m128i weights = _mm_or_si128(_mm_sub_epi32(k.w256, wx), _mm_slli_epi32(wx, 16));
+    const __m128i rows01 = _mm_madd_epi16(_mm_unpacklo_epi8(q, k.zero), _mm_unpacklo_epi32(weights, weights));
+    const __m128i rows23 = _mm_madd_epi16(_mm_unpackhi_epi8(q, k.zero), _mm_unpackhi_epi32(weights, weights));
+    const __m128i wyLow = _mm_sub_epi32(k.w256, wy);
+    const __m128i sum01 = _mm_mullo_epi32(rows01, _mm_unpacklo_epi32(wyLow, wy));
+    const __m128i sum23 = _mm_mullo_epi32(rows23, _mm_unpackhi_epi32(wyLow, wy));
+    const __m128i coverage = _mm_srli_epi32(_mm_add_epi32(_mm_hadd_epi32(sum01, sum23), k.half), 16);
+    __m128i a = opaque ? coverage : _mm_srli_epi32(_mm_mullo_epi32(coverage, k.opacity), 8);
+    a = _mm_and_si128(a, inside);
+    if (_mm_testz_si128(a, a)) return;  // all paper: nothing to blend
+    const __m128i aLo = _mm_shuffle_epi8(a, k.spreadLo), aHi = _mm_shuffle_epi8(a, k.spreadHi);
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto blend = [&](__m128i pix, __m128i alpha, __m128i c) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_mullo_epi16(pix, _mm_sub_epi16(k.all255, alpha)), _mm_mullo_epi16(c, alpha));
+        return _mm_mulhi_epu16(_mm_add_epi16(sum, k.r128), k.mul257);
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(px, k.zero), aLo, k.colourLo);
+    const __m128i hi = blend(_mm_unpackhi_epi8(px, k.zero), aHi, k.colourHi);
+    const __m128i out = _mm_packus_epi16(lo, hi);
+    if (left < 4) {  // only the stretch's own pixels are written
+        alignas(16) uint8_t bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
+        std::memcpy(p, bytes, size_t(left) * Bpp);
+    } else if constexpr (Bpp == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    } else {
+        // just the four pixels' 12 bytes: a store reaching into the next
+        // group's bytes would stall that group's load
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+        const int32_t last = _mm_extract_epi32(out, 2);
+        std::memcpy(p + 8, &last, 4);
+    }
+}
+
+// An affine row: the texel pair of each row at (fx >> 16, fy >> 16) from
+// the tile's (-1, -1), positions stepping by (sx, sy).
 template <size_t Bpp>
 __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, uint8_t* p, int32_t fx0, int32_t fy0,
                                                    int32_t sx, int32_t sy, int count) {
-    const __m128i zero = _mm_setzero_si128(), minus1 = _mm_set1_epi32(-1), limit = _mm_set1_epi32(ink.limit);
-    const __m128i low8 = _mm_set1_epi32(255), w256 = _mm_set1_epi32(256), half = _mm_set1_epi32(1 << 15);
-    const __m128i opacity = _mm_set1_epi32(ink.opacityK);
+    const Lanes k = MakeLanes<Bpp>(ink);
+    const bool opaque = ink.opacityK == 256;
     const __m128i stepX = _mm_set1_epi32(4 * sx), stepY = _mm_set1_epi32(4 * sy);
-    const __m128i r128 = _mm_set1_epi16(128), all255 = _mm_set1_epi16(255);
-    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-    // each pixel's opacity onto its colour bytes; a 32-bit pixel's fourth
-    // byte (and, at 3 bytes a pixel, the 4 bytes read after the fourth
-    // pixel, not written back) get 0
-    const __m128i spread = Bpp == 3 ? _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1)
-                                    : _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1);
-    alignas(16) uint8_t colourBytes[16] = {};
-    for (size_t k = 0; k < 4; ++k) {
-        colourBytes[k * Bpp] = ink.b;
-        colourBytes[k * Bpp + 1] = ink.g;
-        colourBytes[k * Bpp + 2] = ink.r;
-    }
-    const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i*>(colourBytes));
-    const __m128i colourLo = _mm_unpacklo_epi8(colour, zero), colourHi = _mm_unpackhi_epi8(colour, zero);
-    const uint32_t* const quads = ink.quads;
     __m128i fx = _mm_setr_epi32(fx0, fx0 + sx, fx0 + 2 * sx, fx0 + 3 * sx);
-    int32_t sfx = fx0, sfy = fy0;
     __m128i fy = _mm_setr_epi32(fy0, fy0 + sy, fy0 + 2 * sy, fy0 + 3 * sy);
-    for (int k = 0; k < count; k += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
-        __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(fx, minus1), _mm_cmpgt_epi32(limit, fx)),
-                                       _mm_and_si128(_mm_cmpgt_epi32(fy, minus1), _mm_cmpgt_epi32(limit, fy)));
-        const int left = count - k;  // the last group may hold fewer than four
-        if (left < 4) inside = _mm_and_si128(inside, _mm_cmpgt_epi32(_mm_set1_epi32(left), lane));
+    for (int i = 0; i < count; i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
+        const int left = count - i;  // the last group may hold fewer than four
+        const __m128i inside = Inside(k, fx, fy, left);
         const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
-        const __m128i wx = _mm_and_si128(_mm_srli_epi32(x, 8), low8), wy = _mm_and_si128(_mm_srli_epi32(y, 8), low8);
-        // the texels' places in the integer unit, beside the vector work (a
-        // place out of the tile reads texel (-1, -1): its opacity is masked)
-        uint32_t word[4];
-        for (int j = 0; j < 4; ++j) {
-            const int32_t px = sfx + j * sx, py = sfy + j * sy;
-            const bool in = uint32_t(px) < uint32_t(ink.limit) && uint32_t(py) < uint32_t(ink.limit);
-            word[j] = quads[in ? (py >> 16) * ink.stride + (px >> 16) : 0];
-        }
-        sfx += 4 * sx, sfy += 4 * sy;
-        const __m128i q = _mm_setr_epi32(int32_t(word[0]), int32_t(word[1]), int32_t(word[2]), int32_t(word[3]));
-        // per pixel (t00, t01, t10, t11) against (256 - wx, wx, 256 - wx, wx):
-        // its upper and lower rows' sums side by side
-        const __m128i weights = _mm_or_si128(_mm_sub_epi32(w256, wx), _mm_slli_epi32(wx, 16));
-        const __m128i rows01 = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi32(weights, weights));
-        const __m128i rows23 = _mm_madd_epi16(_mm_unpackhi_epi8(q, zero), _mm_unpackhi_epi32(weights, weights));
-        const __m128i wyLow = _mm_sub_epi32(w256, wy);
-        const __m128i sum01 = _mm_mullo_epi32(rows01, _mm_unpacklo_epi32(wyLow, wy));
-        const __m128i sum23 = _mm_mullo_epi32(rows23, _mm_unpackhi_epi32(wyLow, wy));
-        const __m128i coverage = _mm_srli_epi32(_mm_add_epi32(_mm_hadd_epi32(sum01, sum23), half), 16);
-        __m128i a = ink.opacityK == 256 ? coverage : _mm_srli_epi32(_mm_mullo_epi32(coverage, opacity), 8);
-        a = _mm_and_si128(a, inside);
-        if (_mm_testz_si128(a, a)) continue;  // all paper: nothing to blend
-        const __m128i bytesA = _mm_shuffle_epi8(_mm_packus_epi16(_mm_packus_epi32(a, zero), zero), spread);
-        const __m128i aLo = _mm_unpacklo_epi8(bytesA, zero), aHi = _mm_unpackhi_epi8(bytesA, zero);
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        auto blend = [&](__m128i pix, __m128i alpha, __m128i c) {
-            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pix, _mm_sub_epi16(all255, alpha)), _mm_mullo_epi16(c, alpha));
-            const __m128i r = _mm_add_epi16(sum, r128);
-            return _mm_srli_epi16(_mm_add_epi16(r, _mm_srli_epi16(r, 8)), 8);
-        };
-        const __m128i lo = blend(_mm_unpacklo_epi8(px, zero), aLo, colourLo);
-        const __m128i hi = blend(_mm_unpackhi_epi8(px, zero), aHi, colourHi);
-        const __m128i out = _mm_packus_epi16(lo, hi);
-        if (left < 4) {  // only the stretch's own pixels are written
-            alignas(16) uint8_t bytes[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
-            std::memcpy(p, bytes, size_t(left) * Bpp);
-        } else if constexpr (Bpp == 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
-        } else {
-            // just the four pixels' 12 bytes: a store reaching into the next
-            // group's bytes would stall that group's load
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
-            const int32_t last = _mm_extract_epi32(out, 2);
-            std::memcpy(p + 8, &last, 4);
-        }
+        BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
     }
 }
+
+// A perspective row: each lane's running sums are the ones the pixel loop
+// reaches (the same float additions, in the same order), then the same
+// division, products and fixed point.
+template <size_t Bpp>
+__attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink, uint8_t* p, PerspectiveSums& sums,
+                                                              float du, float dv, float dw, float n, int count) {
+    const Lanes k = MakeLanes<Bpp>(ink);
+    const bool opaque = ink.opacityK == 256;
+    const __m128 step = _mm_setr_ps(du, dv, dw, 0.0f), tileN = _mm_set1_ps(n), half = _mm_set1_ps(0.5f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-12f);
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(30000.0f);
+    const __m128d one = _mm_set1_pd(1.0), unit = _mm_set1_pd(65536.0);
+    __m128 v = _mm_setr_ps(sums.uw, sums.vw, sums.w, 0.0f);
+    // t to the blend's fixed point, -1 (out of the tile) where it lies outside
+    auto fixed = [&](__m128 t) __attribute__((always_inline)) {
+        const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(t), one), unit));
+        const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), one), unit));
+        const __m128i in = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(t, low), _mm_cmplt_ps(t, high)));
+        return _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi64(lo, hi), in), _mm_andnot_si128(in, _mm_set1_epi32(-1)));
+    };
+    for (int i = 0; i < count; i += 4, p += 4 * Bpp) {
+        const int left = count - i;
+        __m128 s0 = v, s1 = _mm_add_ps(s0, step), s2 = _mm_add_ps(s1, step), s3 = _mm_add_ps(s2, step);
+        const __m128 next = _mm_add_ps(s3, step);
+        // the sums after the stretch's last pixel
+        v = left >= 4 ? next : left == 3 ? s3 : left == 2 ? s2 : s1;
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: u w, s1: v w, s2: w of the four pixels
+        const __m128 scale = _mm_div_ps(tileN, s2);
+        const __m128i fx = fixed(_mm_sub_ps(_mm_mul_ps(s0, scale), half));
+        const __m128i fy = fixed(_mm_sub_ps(_mm_mul_ps(s1, scale), half));
+        const __m128i finite = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(s2, absMask), tiny));
+        const __m128i inside = _mm_and_si128(Inside(k, fx, fy, left), finite);
+        const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
+        BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
+    }
+    alignas(16) float out[4];
+    _mm_store_ps(out, v);
+    sums = {out[0], out[1], out[2]};
+}
+
 // Four pixels' bytes blended towards a colour at their opacities: each
 // byte (p (255 - a) + c a) / 255, rounded as Div255 rounds.
 template <size_t Bpp>
@@ -146,16 +234,24 @@ constexpr int64_t kFits = int64_t(1) << 30;
 
 bool Fits(int64_t v) { return v > -kFits && v < kFits; }
 
+// How many of `count` pixels from p the four-pixel groups may take: each
+// group reads 16 bytes from its first pixel, all before the end.
+template <size_t Bpp>
+int GroupsFit(const uint8_t* p, const uint8_t* end, int count) {
+    if (count < 1 || end < p || end - p < 16) return 0;
+    const int64_t groups = ((end - p) - 16) / int64_t(4 * Bpp) + 1;
+    return int(std::min<int64_t>(count, 4 * groups));
+}
+
 }  // namespace
 
 template <size_t Bpp>
 int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
              int count) {
 #if defined(NINELIGHT_PAINT_ROW_SSE41)
-    if (!HasSse41() || count < 1 || end < p || end - p < 16) return 0;
-    // each group reads 16 bytes from its first pixel: all before the end
-    const int64_t groups = ((end - p) - 16) / int64_t(4 * Bpp) + 1;
-    const int n = int(std::min<int64_t>(count, 4 * groups));
+    if (!HasSse41()) return 0;
+    const int n = GroupsFit<Bpp>(p, end, count);
+    if (n == 0) return 0;
     const int64_t last = int64_t(n) + 3;  // the last group's lanes run on past n
     if (!Fits(fx) || !Fits(fy) || !Fits(4 * sx) || !Fits(4 * sy) || !Fits(fx + last * sx) || !Fits(fy + last * sy))
         return 0;
@@ -163,6 +259,20 @@ int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int6
     return n;
 #else
     (void)ink, (void)p, (void)end, (void)fx, (void)fy, (void)sx, (void)sy, (void)count;
+    return 0;
+#endif
+}
+
+template <size_t Bpp>
+int BlendPerspectiveRow(const RowInk& ink, uint8_t* p, const uint8_t* end, PerspectiveSums& sums, float du, float dv,
+                        float dw, float n, int count) {
+#if defined(NINELIGHT_PAINT_ROW_SSE41)
+    if (!HasSse41()) return 0;
+    const int done = GroupsFit<Bpp>(p, end, count);
+    if (done > 0) BlendPerspectiveGroups<Bpp>(ink, p, sums, du, dv, dw, n, done);
+    return done;
+#else
+    (void)ink, (void)p, (void)end, (void)sums, (void)du, (void)dv, (void)dw, (void)n, (void)count;
     return 0;
 #endif
 }
@@ -185,5 +295,9 @@ template int BlendSpan<3>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t
 template int BlendSpan<4>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
 template int BlendRow<3>(const RowInk&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
 template int BlendRow<4>(const RowInk&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
+template int BlendPerspectiveRow<3>(const RowInk&, uint8_t*, const uint8_t*, PerspectiveSums&, float, float, float,
+                                    float, int);
+template int BlendPerspectiveRow<4>(const RowInk&, uint8_t*, const uint8_t*, PerspectiveSums&, float, float, float,
+                                    float, int);
 
 }  // namespace vision

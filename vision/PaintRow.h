@@ -16,7 +16,13 @@ struct RowInk {
     int32_t limit;          // positions 0 .. limit - 1 lie in the tile (16.16, shifted by one texel)
     int opacityK;           // 256: full opacity
     uint8_t b, g, r;
+    // the colour's bytes for four pixels, laid out once a digit (see MakeRowInk)
+    alignas(16) uint8_t colourBytes[16];
 };
+
+// The ink of one digit's painting, for pixels of `bytesPerPixel` bytes.
+RowInk MakeRowInk(const uint32_t* quads, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
+                  size_t bytesPerPixel);
 
 // Blends the `count` pixels p, p + Bpp, ... whose tile positions start at
 // (fx, fy) and step by (sx, sy), four at a time, as far as 16 bytes from
@@ -25,7 +31,23 @@ struct RowInk {
 // the positions do not fit 32 bits); the caller blends the rest.
 template <size_t Bpp>
 int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
-                 int count);
+             int count);
+
+// A row in full perspective: the inverse map's two numerators and its
+// denominator at the first pixel, each a running float sum stepped by
+// (du, dv, dw) from pixel to pixel; a pixel's tile position is
+// u w (n / w) - 0.5 across and v w (n / w) - 0.5 down, in 16.16 fixed
+// point shifted by a texel as (t + 1) 65536 for -1 < t < 30000 (else out of
+// the tile), and a pixel where |w| <= 1e-12 is left alone.
+struct PerspectiveSums {
+    float uw, vw, w;
+};
+
+// The painter's perspective pixels four at a time, on the same terms as
+// BlendRow; `sums` comes back stepped past the pixels blended.
+template <size_t Bpp>
+int BlendPerspectiveRow(const RowInk& ink, uint8_t* p, const uint8_t* end, PerspectiveSums& sums, float du, float dv,
+                        float dw, float n, int count);
 
 // Blends `count` consecutive pixels from p at the given opacities (one byte
 // each) in one colour, four at a time, as far as 16 bytes from each group's

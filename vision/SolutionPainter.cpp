@@ -8,6 +8,7 @@
 #include "vision/CellQuad.h"
 #include "vision/DigitAtlas.h"
 #include "vision/PaintRow.h"
+#include "vision/QuadRowStretch.h"
 
 namespace vision {
 namespace {
@@ -239,6 +240,12 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
     const int cb = colour.b, cg = colour.g, cr = colour.r;
     const int64_t limit = static_cast<int64_t>(n + 1) << 16;
     const bool recording = record != nullptr && record->complete;
+    const QuadRowStretch stretch(qx, qy, frame.width);
+    // an affine row's steps, the same for every row (a row with steps this
+    // large is not painted)
+    const bool steps = std::fabs(dxx) < 30000 && std::fabs(dyx) < 30000;
+    const int64_t sx = steps ? static_cast<int64_t>(dxx * 65536.0) : 0;
+    const int64_t sy = steps ? static_cast<int64_t>(dyx * 65536.0) : 0;
     // a tile position in texels to the blend's fixed point; far-off values
     // become one that is outside the tile
     auto fixed = [](double t) -> int64_t {
@@ -290,27 +297,18 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             p[2] = Div255(p[2] * keep + cr * a);
             return a;
         };
-        const RowInk rowInk{atlas.Quads(digit, level) - stride - 1, stride, static_cast<int32_t>(limit), opacityK,
-                            colour.b, colour.g, colour.r};
+        const RowInk rowInk = MakeRowInk(atlas.Quads(digit, level) - stride - 1, stride, static_cast<int32_t>(limit),
+                                         opacityK, colour.b, colour.g, colour.r, bpp);
         auto note = [&](const uint8_t* p, int a) {
             if constexpr (kRecord) {
                 if (a == 0) return;
                 record->Note(static_cast<size_t>(p - frame.data), static_cast<uint8_t>(a));
             }
         };
+        const uint8_t* const end = frame.data + frame.byteCount;
         for (int y = top; y <= bottom; ++y) {
-            double xs = 1e300, xe = -1e300;
-            for (int i = 0; i < 4; ++i) {
-                const int j = (i + 1) % 4;
-                const double ya = qy[i], yb = qy[j];
-                if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
-                const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
-                xs = std::min({xs, x, ya == yb ? qx[j] : x});
-                xe = std::max({xe, x, ya == yb ? qx[j] : x});
-            }
-            const double fxs = std::max(0.0, std::floor(xs)), fxe = std::min(frame.width - 1.0, std::ceil(xe));
-            if (!(fxs <= fxe)) continue;
-            const int left = static_cast<int>(fxs), right = static_cast<int>(fxe);
+            int left, right;
+            if (!stretch.At(y, left, right)) continue;
             uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
             const float fy = static_cast<float>(y);
             if (affine) {
@@ -318,26 +316,30 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
                 const double ty = cty + dyx * (left - cx) + dyy * (y - cy);
                 // the stretch lies in the ink quad: start and steps are small,
                 // and 64 bits hold any sum of them along a row
-                if (!(std::fabs(tx) < 30000 && std::fabs(ty) < 30000 && std::fabs(dxx) < 30000 &&
-                      std::fabs(dyx) < 30000))
-                    continue;
+                if (!(std::fabs(tx) < 30000 && std::fabs(ty) < 30000 && steps)) continue;
                 int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0);
                 int64_t fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
-                const int64_t sx = static_cast<int64_t>(dxx * 65536.0), sy = static_cast<int64_t>(dyx * 65536.0);
                 int x = left;
+                const int last = right;
                 if constexpr (!kRecord) {
                     // four at a time where it can, the rest (and a recording) pixel by pixel
-                    const int done = BlendRow<bpp>(rowInk, p, frame.data + frame.byteCount, fx, fyy, sx, sy,
-                                                       right - left + 1);
+                    const int done = BlendRow<bpp>(rowInk, p, end, fx, fyy, sx, sy, last - x + 1);
                     x += done, p += bpp * size_t(done), fx += done * sx, fyy += done * sy;
                 }
-                for (; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
+                for (; x <= last; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
                 continue;
             }
             // exact: the inverse map's numerators and denominator step linearly
             float uw = m[0] * left + m[1] * fy + m[2], vw = m[3] * left + m[4] * fy + m[5];
             float w = m[6] * left + m[7] * fy + m[8];
-            for (int x = left; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
+            int x = left;
+            if constexpr (!kRecord) {
+                PerspectiveSums sums{uw, vw, w};
+                const int done = BlendPerspectiveRow<bpp>(rowInk, p, end, sums, m[0], m[3], m[6], fnf, right - left + 1);
+                x += done, p += bpp * size_t(done);
+                uw = sums.uw, vw = sums.vw, w = sums.w;
+            }
+            for (; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
                 if (!(std::fabs(w) > 1e-12f)) continue;
                 const float scale = fnf / w;
                 note(p, blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f)));
