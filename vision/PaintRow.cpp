@@ -84,17 +84,12 @@ __attribute__((target("sse4.1"), always_inline)) inline __m128i Texels(const Lan
     return _mm_setr_epi32(int32_t(quads[i[0]]), int32_t(quads[i[1]]), int32_t(quads[i[2]]), int32_t(quads[i[3]]));
 }
 
-// Lane by lane the painter's pixel from its position (x, y) (0 where the
-// lane is not `inside`) and its four texels `q` (one word, DigitAtlas::Quads):
-// 8-bit weights; coverage (upper (256 - wy) + lower wy + 2^15) >> 16;
-// opacity coverage * k >> 8; then each byte (p (255 - a) + c a) / 255,
-// rounded as Div255 rounds ((s + 128) 257 >> 16 is the same for every sum).
-// A byte with opacity 0 comes out as it went in. `left` pixels of the
-// group are the stretch's own (the rest not written).
-template <size_t Bpp>
-__attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lanes& k, bool opaque, uint8_t* p,
-                                                                       __m128i x, __m128i y, __m128i q,
-                                                                       __m128i inside, int left) {
+// Lane by lane the painter's opacity from its position (x, y) (0 where the
+// lane is not `inside`) and its four texels `q` (one word,
+// DigitAtlas::Quads): 8-bit weights; coverage (upper (256 - wy) + lower wy
+// + 2^15) >> 16; opacity coverage * k >> 8.
+__attribute__((target("sse4.1"), always_inline)) inline __m128i Opacities(const Lanes& k, bool opaque, __m128i x,
+                                                                           __m128i y, __m128i q, __m128i inside) {
     const __m128i wx = _mm_and_si128(_mm_srli_epi32(x, 8), k.low8), wy = _mm_and_si128(_mm_srli_epi32(y, 8), k.low8);
     // per pixel (t00, t01, t10, t11) against (256 - wx, wx, 256 - wx, wx):
     // its upper and lower rows' sums side by side
@@ -105,20 +100,14 @@ __attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lan
     const __m128i sum01 = _mm_mullo_epi32(rows01, _mm_unpacklo_epi32(wyLow, wy));
     const __m128i sum23 = _mm_mullo_epi32(rows23, _mm_unpackhi_epi32(wyLow, wy));
     const __m128i coverage = _mm_srli_epi32(_mm_add_epi32(_mm_hadd_epi32(sum01, sum23), k.half), 16);
-    __m128i a = opaque ? coverage : _mm_srli_epi32(_mm_mullo_epi32(coverage, k.opacity), 8);
-    a = _mm_and_si128(a, inside);
-    if (_mm_testz_si128(a, a)) return;  // all paper: nothing to blend
-    const __m128i aLo = _mm_shuffle_epi8(a, k.spreadLo), aHi = _mm_shuffle_epi8(a, k.spreadHi);
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto blend = [&](__m128i pix, __m128i alpha, __m128i c) {
-        const __m128i sum =
-            _mm_add_epi16(_mm_mullo_epi16(pix, _mm_sub_epi16(k.all255, alpha)), _mm_mullo_epi16(c, alpha));
-        return _mm_mulhi_epu16(_mm_add_epi16(sum, k.r128), k.mul257);
-    };
-    const __m128i lo = blend(_mm_unpacklo_epi8(px, k.zero), aLo, k.colourLo);
-    const __m128i hi = blend(_mm_unpackhi_epi8(px, k.zero), aHi, k.colourHi);
-    const __m128i out = _mm_packus_epi16(lo, hi);
-    if (left < 4) {  // only the stretch's own pixels are written
+    const __m128i a = opaque ? coverage : _mm_srli_epi32(_mm_mullo_epi32(coverage, k.opacity), 8);
+    return _mm_and_si128(a, inside);
+}
+
+// The group's bytes: only the stretch's own `left` pixels are written.
+template <size_t Bpp>
+__attribute__((target("sse4.1"), always_inline)) inline void Store(uint8_t* p, __m128i out, int left) {
+    if (left < 4) {
         alignas(16) uint8_t bytes[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
         std::memcpy(p, bytes, size_t(left) * Bpp);
@@ -133,21 +122,50 @@ __attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lan
     }
 }
 
+// Four pixels blended: each byte (p (255 - a) + c a) / 255, rounded as
+// Div255 rounds ((s + 128) 257 >> 16 is the same for every sum). A byte
+// with opacity 0 comes out as it went in. A group all of paper skips the
+// weights.
+template <size_t Bpp>
+__attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lanes& k, bool opaque, uint8_t* p,
+                                                                       __m128i x, __m128i y, __m128i q,
+                                                                       __m128i inside, int left) {
+    if (_mm_testz_si128(q, q)) return;  // four blocks of paper (or out of the tile)
+    const __m128i a = Opacities(k, opaque, x, y, q, inside);
+    if (_mm_testz_si128(a, a)) return;  // all paper: nothing to blend
+    const __m128i aLo = _mm_shuffle_epi8(a, k.spreadLo), aHi = _mm_shuffle_epi8(a, k.spreadHi);
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto blend = [&](__m128i pix, __m128i alpha, __m128i c) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_mullo_epi16(pix, _mm_sub_epi16(k.all255, alpha)), _mm_mullo_epi16(c, alpha));
+        return _mm_mulhi_epu16(_mm_add_epi16(sum, k.r128), k.mul257);
+    };
+    const __m128i lo = blend(_mm_unpacklo_epi8(px, k.zero), aLo, k.colourLo);
+    const __m128i hi = blend(_mm_unpackhi_epi8(px, k.zero), aHi, k.colourHi);
+    Store<Bpp>(p, _mm_packus_epi16(lo, hi), left);
+}
+
 // An affine row: the texel pair of each row at (fx >> 16, fy >> 16) from
 // the tile's (-1, -1), positions stepping by (sx, sy).
 template <size_t Bpp>
-__attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, uint8_t* p, int32_t fx0, int32_t fy0,
-                                                   int32_t sx, int32_t sy, int count) {
+__attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, const AffineRow* rows, int n, int32_t sx,
+                                                   int32_t sy) {
     const Lanes k = MakeLanes<Bpp>(ink);
     const bool opaque = ink.opacityK == 256;
     const __m128i stepX = _mm_set1_epi32(4 * sx), stepY = _mm_set1_epi32(4 * sy);
-    __m128i fx = _mm_setr_epi32(fx0, fx0 + sx, fx0 + 2 * sx, fx0 + 3 * sx);
-    __m128i fy = _mm_setr_epi32(fy0, fy0 + sy, fy0 + 2 * sy, fy0 + 3 * sy);
-    for (int i = 0; i < count; i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
-        const int left = count - i;  // the last group may hold fewer than four
-        const __m128i inside = Inside(k, fx, fy, left);
-        const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
-        BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
+    const __m128i laneX = _mm_mullo_epi32(k.lane, _mm_set1_epi32(sx)), laneY = _mm_mullo_epi32(k.lane, _mm_set1_epi32(sy));
+    for (const AffineRow* row = rows; row < rows + n; ++row) {
+        uint8_t* p = row->p;
+        const int count = row->count;
+        __m128i fx = _mm_add_epi32(_mm_set1_epi32(row->fx), laneX);
+        __m128i fy = _mm_add_epi32(_mm_set1_epi32(row->fy), laneY);
+        for (int i = 0; i < count;
+             i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
+            const int left = count - i;  // the last group may hold fewer than four
+            const __m128i inside = Inside(k, fx, fy, left);
+            const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
+            BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
+        }
     }
 }
 
@@ -155,40 +173,40 @@ __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, uint8_t* p
 // reaches (the same float additions, in the same order), then the same
 // division, products and fixed point.
 template <size_t Bpp>
-__attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink, uint8_t* p, PerspectiveSums& sums,
-                                                              float du, float dv, float dw, float n, int count) {
+__attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink, const PerspectiveRow* rows, int n,
+                                                              float du, float dv, float dw, float tileSize) {
     const Lanes k = MakeLanes<Bpp>(ink);
     const bool opaque = ink.opacityK == 256;
-    const __m128 step = _mm_setr_ps(du, dv, dw, 0.0f), tileN = _mm_set1_ps(n), half = _mm_set1_ps(0.5f);
+    const __m128 step = _mm_setr_ps(du, dv, dw, 0.0f), tileN = _mm_set1_ps(tileSize), half = _mm_set1_ps(0.5f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-12f);
     const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(30000.0f);
     const __m128d one = _mm_set1_pd(1.0), unit = _mm_set1_pd(65536.0);
-    __m128 v = _mm_setr_ps(sums.uw, sums.vw, sums.w, 0.0f);
+    const __m128i outside = _mm_set1_epi32(-1);
     // t to the blend's fixed point, -1 (out of the tile) where it lies outside
     auto fixed = [&](__m128 t) __attribute__((always_inline)) {
         const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(t), one), unit));
         const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), one), unit));
         const __m128i in = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(t, low), _mm_cmplt_ps(t, high)));
-        return _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi64(lo, hi), in), _mm_andnot_si128(in, _mm_set1_epi32(-1)));
+        return _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi64(lo, hi), in), _mm_andnot_si128(in, outside));
     };
-    for (int i = 0; i < count; i += 4, p += 4 * Bpp) {
-        const int left = count - i;
-        __m128 s0 = v, s1 = _mm_add_ps(s0, step), s2 = _mm_add_ps(s1, step), s3 = _mm_add_ps(s2, step);
-        const __m128 next = _mm_add_ps(s3, step);
-        // the sums after the stretch's last pixel
-        v = left >= 4 ? next : left == 3 ? s3 : left == 2 ? s2 : s1;
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: u w, s1: v w, s2: w of the four pixels
-        const __m128 scale = _mm_div_ps(tileN, s2);
-        const __m128i fx = fixed(_mm_sub_ps(_mm_mul_ps(s0, scale), half));
-        const __m128i fy = fixed(_mm_sub_ps(_mm_mul_ps(s1, scale), half));
-        const __m128i finite = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(s2, absMask), tiny));
-        const __m128i inside = _mm_and_si128(Inside(k, fx, fy, left), finite);
-        const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
-        BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
+    for (const PerspectiveRow* row = rows; row < rows + n; ++row) {
+        uint8_t* p = row->p;
+        const int count = row->count;
+        __m128 v = _mm_setr_ps(row->uw, row->vw, row->w, 0.0f);
+        for (int i = 0; i < count; i += 4, p += 4 * Bpp) {
+            const int left = count - i;
+            __m128 s0 = v, s1 = _mm_add_ps(s0, step), s2 = _mm_add_ps(s1, step), s3 = _mm_add_ps(s2, step);
+            v = _mm_add_ps(s3, step);
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: u w, s1: v w, s2: w of the four pixels
+            const __m128 scale = _mm_div_ps(tileN, s2);
+            const __m128i fx = fixed(_mm_sub_ps(_mm_mul_ps(s0, scale), half));
+            const __m128i fy = fixed(_mm_sub_ps(_mm_mul_ps(s1, scale), half));
+            const __m128i finite = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(s2, absMask), tiny));
+            const __m128i inside = _mm_and_si128(Inside(k, fx, fy, left), finite);
+            const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
+            BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
+        }
     }
-    alignas(16) float out[4];
-    _mm_store_ps(out, v);
-    sums = {out[0], out[1], out[2]};
 }
 
 // Four pixels' bytes blended towards a colour at their opacities: each
@@ -245,35 +263,47 @@ int GroupsFit(const uint8_t* p, const uint8_t* end, int count) {
 
 }  // namespace
 
-template <size_t Bpp>
-int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
-             int count) {
+bool BlendsFourAtATime() {
 #if defined(NINELIGHT_PAINT_ROW_SSE41)
-    if (!HasSse41()) return 0;
+    return HasSse41();
+#else
+    return false;
+#endif
+}
+
+template <size_t Bpp>
+int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
+                    int count) {
+    if (!BlendsFourAtATime()) return 0;
     const int n = GroupsFit<Bpp>(p, end, count);
     if (n == 0) return 0;
     const int64_t last = int64_t(n) + 3;  // the last group's lanes run on past n
     if (!Fits(fx) || !Fits(fy) || !Fits(4 * sx) || !Fits(4 * sy) || !Fits(fx + last * sx) || !Fits(fy + last * sy))
         return 0;
-    BlendGroups<Bpp>(ink, p, int32_t(fx), int32_t(fy), int32_t(sx), int32_t(sy), n);
     return n;
+}
+
+template <size_t Bpp>
+void BlendAffineRows(const RowInk& ink, const AffineRow* rows, int n, int32_t sx, int32_t sy) {
+#if defined(NINELIGHT_PAINT_ROW_SSE41)
+    if (n > 0 && HasSse41()) BlendGroups<Bpp>(ink, rows, n, sx, sy);
 #else
-    (void)ink, (void)p, (void)end, (void)fx, (void)fy, (void)sx, (void)sy, (void)count;
-    return 0;
+    (void)ink, (void)rows, (void)n, (void)sx, (void)sy;
 #endif
 }
 
 template <size_t Bpp>
-int BlendPerspectiveRow(const RowInk& ink, uint8_t* p, const uint8_t* end, PerspectiveSums& sums, float du, float dv,
-                        float dw, float n, int count) {
+int PerspectivePixelsFit(const uint8_t* p, const uint8_t* end, int count) {
+    return BlendsFourAtATime() ? GroupsFit<Bpp>(p, end, count) : 0;
+}
+
+template <size_t Bpp>
+void BlendPerspectiveRows(const RowInk& ink, const PerspectiveRow* rows, int n, float du, float dv, float dw,
+                          float tileSize) {
 #if defined(NINELIGHT_PAINT_ROW_SSE41)
-    if (!HasSse41()) return 0;
-    const int done = GroupsFit<Bpp>(p, end, count);
-    if (done > 0) BlendPerspectiveGroups<Bpp>(ink, p, sums, du, dv, dw, n, done);
-    return done;
+    if (n > 0 && HasSse41()) BlendPerspectiveGroups<Bpp>(ink, rows, n, du, dv, dw, tileSize);
 #else
-    (void)ink, (void)p, (void)end, (void)sums, (void)du, (void)dv, (void)dw, (void)n, (void)count;
-    return 0;
+    (void)ink, (void)rows, (void)n, (void)du, (void)dv, (void)dw, (void)tileSize;
 #endif
 }
 
@@ -293,11 +323,13 @@ int BlendSpan(uint8_t* p, const uint8_t* end, const uint8_t* alphas, int count, 
 
 template int BlendSpan<3>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
 template int BlendSpan<4>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
-template int BlendRow<3>(const RowInk&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
-template int BlendRow<4>(const RowInk&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
-template int BlendPerspectiveRow<3>(const RowInk&, uint8_t*, const uint8_t*, PerspectiveSums&, float, float, float,
-                                    float, int);
-template int BlendPerspectiveRow<4>(const RowInk&, uint8_t*, const uint8_t*, PerspectiveSums&, float, float, float,
-                                    float, int);
+template int AffinePixelsFit<3>(const uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
+template int AffinePixelsFit<4>(const uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
+template void BlendAffineRows<3>(const RowInk&, const AffineRow*, int, int32_t, int32_t);
+template void BlendAffineRows<4>(const RowInk&, const AffineRow*, int, int32_t, int32_t);
+template int PerspectivePixelsFit<3>(const uint8_t*, const uint8_t*, int);
+template int PerspectivePixelsFit<4>(const uint8_t*, const uint8_t*, int);
+template void BlendPerspectiveRows<3>(const RowInk&, const PerspectiveRow*, int, float, float, float, float);
+template void BlendPerspectiveRows<4>(const RowInk&, const PerspectiveRow*, int, float, float, float, float);
 
 }  // namespace vision

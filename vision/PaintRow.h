@@ -24,14 +24,30 @@ struct RowInk {
 RowInk MakeRowInk(const uint32_t* quads, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
                   size_t bytesPerPixel);
 
-// Blends the `count` pixels p, p + Bpp, ... whose tile positions start at
-// (fx, fy) and step by (sx, sy), four at a time, as far as 16 bytes from
-// each group's first pixel lie before `end`; writes no byte of any other
-// pixel. Returns how many it blended (0 when the processor lacks SSE4.1 or
-// the positions do not fit 32 bits); the caller blends the rest.
+// Whether this processor blends four pixels at a time (SSE4.1); without,
+// the painter's own pixel loop blends every pixel.
+bool BlendsFourAtATime();
+
+// How many of the `count` pixels p, p + Bpp, ... of an affine row whose
+// tile positions start at (fx, fy) and step by (sx, sy) the four-pixel
+// groups may blend: as far as 16 bytes from each group's first pixel lie
+// before `end`, and 0 when the positions do not fit 32 bits (or the
+// processor lacks SSE4.1). The caller blends the rest.
 template <size_t Bpp>
-int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
-             int count);
+int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy, int count);
+
+// An affine row's pixels for the four-pixel groups, as AffinePixelsFit allows.
+struct AffineRow {
+    uint8_t* p;
+    int32_t fx, fy;
+    int count;
+};
+
+// Blends each row four pixels at a time, positions stepping by (sx, sy);
+// writes no byte of any other pixel. The rows of one digit in one call, so
+// that what every group blends with is laid out once.
+template <size_t Bpp>
+void BlendAffineRows(const RowInk& ink, const AffineRow* rows, int n, int32_t sx, int32_t sy);
 
 // A row in full perspective: the inverse map's two numerators and its
 // denominator at the first pixel, each a running float sum stepped by
@@ -39,15 +55,22 @@ int BlendRow(const RowInk& ink, uint8_t* p, const uint8_t* end, int64_t fx, int6
 // u w (n / w) - 0.5 across and v w (n / w) - 0.5 down, in 16.16 fixed
 // point shifted by a texel as (t + 1) 65536 for -1 < t < 30000 (else out of
 // the tile), and a pixel where |w| <= 1e-12 is left alone.
-struct PerspectiveSums {
+struct PerspectiveRow {
+    uint8_t* p;
     float uw, vw, w;
+    int count;
 };
 
-// The painter's perspective pixels four at a time, on the same terms as
-// BlendRow; `sums` comes back stepped past the pixels blended.
+// How many of a perspective row's `count` pixels from p the four-pixel
+// groups may blend (16 bytes from each group's first pixel before `end`).
 template <size_t Bpp>
-int BlendPerspectiveRow(const RowInk& ink, uint8_t* p, const uint8_t* end, PerspectiveSums& sums, float du, float dv,
-                        float dw, float n, int count);
+int PerspectivePixelsFit(const uint8_t* p, const uint8_t* end, int count);
+
+// The painter's perspective pixels of each row four at a time, the same
+// running sums lane by lane; writes no byte of any other pixel.
+template <size_t Bpp>
+void BlendPerspectiveRows(const RowInk& ink, const PerspectiveRow* rows, int n, float du, float dv, float dw,
+                          float tileSize);
 
 // Blends `count` consecutive pixels from p at the given opacities (one byte
 // each) in one colour, four at a time, as far as 16 bytes from each group's

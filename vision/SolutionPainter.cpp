@@ -306,11 +306,23 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             }
         };
         const uint8_t* const end = frame.data + frame.byteCount;
+        // rows for the four-pixel groups, gathered and blended a batch at a
+        // time (rows never share a pixel, so the order does not matter)
+        constexpr int kBatch = 64;
+        AffineRow affineRows[kBatch];
+        PerspectiveRow perspectiveRows[kBatch];
+        int batched = 0;
+        auto flush = [&] {
+            if (affine) BlendAffineRows<bpp>(rowInk, affineRows, batched, int32_t(sx), int32_t(sy));
+            else BlendPerspectiveRows<bpp>(rowInk, perspectiveRows, batched, m[0], m[3], m[6], fnf);
+            batched = 0;
+        };
         for (int y = top; y <= bottom; ++y) {
             int left, right;
             if (!stretch.At(y, left, right)) continue;
             uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
             const float fy = static_cast<float>(y);
+            const int count = right - left + 1;
             if (affine) {
                 const double tx = ctx + dxx * (left - cx) + dxy * (y - cy);
                 const double ty = cty + dyx * (left - cx) + dyy * (y - cy);
@@ -320,13 +332,16 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
                 int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0);
                 int64_t fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
                 int x = left;
-                const int last = right;
                 if constexpr (!kRecord) {
                     // four at a time where it can, the rest (and a recording) pixel by pixel
-                    const int done = BlendRow<bpp>(rowInk, p, end, fx, fyy, sx, sy, last - x + 1);
-                    x += done, p += bpp * size_t(done), fx += done * sx, fyy += done * sy;
+                    const int done = AffinePixelsFit<bpp>(p, end, fx, fyy, sx, sy, count);
+                    if (done > 0) {
+                        affineRows[batched++] = {p, int32_t(fx), int32_t(fyy), done};
+                        if (batched == kBatch) flush();
+                        x += done, p += bpp * size_t(done), fx += done * sx, fyy += done * sy;
+                    }
                 }
-                for (; x <= last; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
+                for (; x <= right; ++x, p += bpp, fx += sx, fyy += sy) note(p, blend(p, fx, fyy));
                 continue;
             }
             // exact: the inverse map's numerators and denominator step linearly
@@ -334,10 +349,14 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             float w = m[6] * left + m[7] * fy + m[8];
             int x = left;
             if constexpr (!kRecord) {
-                PerspectiveSums sums{uw, vw, w};
-                const int done = BlendPerspectiveRow<bpp>(rowInk, p, end, sums, m[0], m[3], m[6], fnf, right - left + 1);
-                x += done, p += bpp * size_t(done);
-                uw = sums.uw, vw = sums.vw, w = sums.w;
+                const int done = PerspectivePixelsFit<bpp>(p, end, count);
+                if (done > 0) {
+                    perspectiveRows[batched++] = {p, uw, vw, w, done};
+                    if (batched == kBatch) flush();
+                    if (done == count) continue;
+                    // the sums run on through the pixels the groups take
+                    for (; x < left + done; ++x, p += bpp) uw += m[0], vw += m[3], w += m[6];
+                }
             }
             for (; x <= right; ++x, p += bpp, uw += m[0], vw += m[3], w += m[6]) {
                 if (!(std::fabs(w) > 1e-12f)) continue;
@@ -345,6 +364,7 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
                 note(p, blend(p, fixed(uw * scale - 0.5f), fixed(vw * scale - 0.5f)));
             }
         }
+        if (batched > 0) flush();
     };
     using Yes = std::true_type;
     using No = std::false_type;
