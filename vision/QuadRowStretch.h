@@ -1,74 +1,102 @@
 // The pixels of each picture row that a convex quad's stretch takes in:
 // from the floor of its edges' least crossing of the row to the ceiling of
 // their greatest, each crossing qx[i] + (qx[j] - qx[i]) (y - ya) / (yb - ya),
-// clipped to the frame. Each edge's slope is divided out once; a crossing so
-// near a whole pixel that the slope's rounding could move its floor or
-// ceiling is measured by the division itself, so every row gets the stretch
-// the division gives.
+// clipped to the frame. Each edge's slope is divided out once and the four
+// crossings are made two at a time without a branch; a row where a
+// crossing lies so near a whole pixel that the slope's rounding could move
+// its floor or ceiling (or an edge is level or far off) is measured by the
+// division itself, so every row gets the stretch the division gives.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace vision {
 
 class QuadRowStretch {
 public:
     QuadRowStretch(const double (&qx)[4], const double (&qy)[4], int width) : width_(width) {
+        alignas(16) double x[4], y[4], low[4], high[4], slope[4], slack[4], sure[4];
         for (int i = 0; i < 4; ++i) {
             const int j = (i + 1) % 4;
-            Edge& e = edges_[i];
-            e.x = qx[i], e.xEnd = qx[j], e.y = qy[i], e.yEnd = qy[j];
-            e.low = std::min(e.y, e.yEnd), e.high = std::max(e.y, e.yEnd);
-            e.flat = e.y == e.yEnd;
-            e.slope = e.flat ? 0.0 : (e.xEnd - e.x) / (e.yEnd - e.y);
+            x_[i] = qx[i], xEnd_[i] = qx[j], y_[i] = qy[i], yEnd_[i] = qy[j];
+            x[i] = qx[i], y[i] = qy[i];
+            low[i] = std::min(qy[i], qy[j]), high[i] = std::max(qy[i], qy[j]);
+            const bool flat = qy[i] == qy[j];
+            slope[i] = flat ? 0.0 : (qx[j] - qx[i]) / (qy[j] - qy[i]);
+            // the two roundings differ by a few units in the last place of
+            // |x| + |x - qx[i]|, which is at most |qx[i]| + |qx[j] - qx[i]|
+            slack[i] = 1e-12 * (1.0 + std::fabs(qx[i]) + std::fabs(qx[j] - qx[i]));
+            sure[i] = !flat && std::fabs(qx[i]) < 1e9 && std::fabs(qx[j]) < 1e9 ? 1.0 : 0.0;
+        }
+        for (int i = 0; i < 4; ++i) exactOnly_ |= !std::isfinite(qx[i]) || !std::isfinite(qy[i]);
+        for (int h = 0; h < 2; ++h) {
+            x0_[h] = _mm_load_pd(x + 2 * h), y0_[h] = _mm_load_pd(y + 2 * h);
+            low_[h] = _mm_load_pd(low + 2 * h), high_[h] = _mm_load_pd(high + 2 * h);
+            slope_[h] = _mm_load_pd(slope + 2 * h), slack_[h] = _mm_load_pd(slack + 2 * h);
+            sure_[h] = _mm_cmpneq_pd(_mm_load_pd(sure + 2 * h), _mm_setzero_pd());
         }
     }
 
     // Row y's stretch [left, right]; false when it holds no pixel.
     bool At(int y, int& left, int& right) const {
         const double fy = y;
-        double least = 1e300, greatest = -1e300;  // floors and ceilings of the crossings
-        for (const Edge& e : edges_) {
-            if (fy < e.low || fy > e.high) continue;
-            if (e.flat) {
-                least = std::min({least, std::floor(e.x), std::floor(e.xEnd)});
-                greatest = std::max({greatest, std::ceil(e.x), std::ceil(e.xEnd)});
-                continue;
-            }
-            const double x = e.x + e.slope * (fy - e.y);
-            const double slack = 1e-12 * (1.0 + std::fabs(e.x) + std::fabs(x - e.x));
-            if (std::fabs(x) < 1e9) {
-                const double f = Floor(x);
-                if (x - f > slack && f + 1.0 - x > slack) {
-                    least = std::min(least, f);
-                    greatest = std::max(greatest, f + 1.0);
-                    continue;
-                }
-            }
-            const double exact = e.x + (e.xEnd - e.x) * (fy - e.y) / (e.yEnd - e.y);
-            least = std::min(least, std::floor(exact));
-            greatest = std::max(greatest, std::ceil(exact));
+        if (exactOnly_) return Clip(Exact(fy), left, right);
+        const __m128d vy = _mm_set1_pd(fy), one = _mm_set1_pd(1.0);
+        // rounds to a whole number (|x| < 2^51, the default rounding)
+        const __m128d magic = _mm_set1_pd(6755399441055744.0);
+        __m128d least = _mm_set1_pd(1e300), greatest = _mm_set1_pd(-1e300);
+        int unsure = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m128d active = _mm_and_pd(_mm_cmpge_pd(vy, low_[h]), _mm_cmple_pd(vy, high_[h]));
+            const __m128d x = _mm_add_pd(x0_[h], _mm_mul_pd(slope_[h], _mm_sub_pd(vy, y0_[h])));
+            const __m128d r = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+            const __m128d f = _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));  // floor
+            const __m128d frac = _mm_sub_pd(x, f);
+            const __m128d ok = _mm_and_pd(
+                _mm_and_pd(_mm_cmpgt_pd(frac, slack_[h]), _mm_cmpgt_pd(_mm_sub_pd(one, frac), slack_[h])), sure_[h]);
+            unsure |= _mm_movemask_pd(_mm_andnot_pd(ok, active));
+            least = _mm_min_pd(least, _mm_or_pd(_mm_and_pd(active, f), _mm_andnot_pd(active, _mm_set1_pd(1e300))));
+            greatest = _mm_max_pd(greatest, _mm_or_pd(_mm_and_pd(active, _mm_add_pd(f, one)),
+                                                      _mm_andnot_pd(active, _mm_set1_pd(-1e300))));
         }
-        const double l = std::max(0.0, least), r = std::min(width_ - 1.0, greatest);
+        if (unsure) return Clip(Exact(fy), left, right);
+        return Clip({std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least))),
+                     std::max(_mm_cvtsd_f64(greatest), _mm_cvtsd_f64(_mm_unpackhi_pd(greatest, greatest)))},
+                    left, right);
+    }
+
+private:
+    // The row as the division gives it: the floor of the least crossing
+    // and the ceiling of the greatest.
+    struct Bounds {
+        double l, r;
+    };
+    bool Clip(Bounds b, int& left, int& right) const {
+        const double l = std::max(0.0, b.l), r = std::min(width_ - 1.0, b.r);
         if (!(l <= r)) return false;
         left = int(l), right = int(r);
         return true;
     }
-
-private:
-    struct Edge {
-        double x, xEnd, y, yEnd, low, high, slope;
-        bool flat;
-    };
-    // for |v| < 2^62
-    static double Floor(double v) {
-        const int64_t i = int64_t(v);
-        return double(i - (double(i) > v));
+    Bounds Exact(double fy) const {
+        double xs = 1e300, xe = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            const double ya = y_[i], yb = yEnd_[i];
+            if ((fy < ya && fy < yb) || (fy > ya && fy > yb)) continue;
+            const double x = ya == yb ? x_[i] : x_[i] + (xEnd_[i] - x_[i]) * (fy - ya) / (yb - ya);
+            xs = std::min({xs, x, ya == yb ? xEnd_[i] : x});
+            xe = std::max({xe, x, ya == yb ? xEnd_[i] : x});
+        }
+        return {std::floor(xs), std::ceil(xe)};
     }
-    Edge edges_[4];
+
+    __m128d x0_[2], y0_[2], low_[2], high_[2], slope_[2], slack_[2], sure_[2];
+    double x_[4], xEnd_[4], y_[4], yEnd_[4];
     int width_;
+    bool exactOnly_ = false;  // a corner not finite: every row by the division
 };
 
 }  // namespace vision
