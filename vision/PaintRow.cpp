@@ -248,19 +248,6 @@ __attribute__((target("sse4.1"))) void BlendSpanGroups(uint8_t* p, const uint8_t
 }
 #endif
 
-constexpr int64_t kFits = int64_t(1) << 30;
-
-bool Fits(int64_t v) { return v > -kFits && v < kFits; }
-
-// How many of `count` pixels from p the four-pixel groups may take: each
-// group reads 16 bytes from its first pixel, all before the end.
-template <size_t Bpp>
-int GroupsFit(const uint8_t* p, const uint8_t* end, int count) {
-    if (count < 1 || end < p || end - p < 16) return 0;
-    const int64_t groups = ((end - p) - 16) / int64_t(4 * Bpp) + 1;
-    return int(std::min<int64_t>(count, 4 * groups));
-}
-
 }  // namespace
 
 bool BlendsFourAtATime() {
@@ -272,29 +259,12 @@ bool BlendsFourAtATime() {
 }
 
 template <size_t Bpp>
-int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
-                    int count) {
-    if (!BlendsFourAtATime()) return 0;
-    const int n = GroupsFit<Bpp>(p, end, count);
-    if (n == 0) return 0;
-    const int64_t last = int64_t(n) + 3;  // the last group's lanes run on past n
-    if (!Fits(fx) || !Fits(fy) || !Fits(4 * sx) || !Fits(4 * sy) || !Fits(fx + last * sx) || !Fits(fy + last * sy))
-        return 0;
-    return n;
-}
-
-template <size_t Bpp>
 void BlendAffineRows(const RowInk& ink, const AffineRow* rows, int n, int32_t sx, int32_t sy) {
 #if defined(NINELIGHT_PAINT_ROW_SSE41)
     if (n > 0 && HasSse41()) BlendGroups<Bpp>(ink, rows, n, sx, sy);
 #else
     (void)ink, (void)rows, (void)n, (void)sx, (void)sy;
 #endif
-}
-
-template <size_t Bpp>
-int PerspectivePixelsFit(const uint8_t* p, const uint8_t* end, int count) {
-    return BlendsFourAtATime() ? GroupsFit<Bpp>(p, end, count) : 0;
 }
 
 template <size_t Bpp>
@@ -323,12 +293,8 @@ int BlendSpan(uint8_t* p, const uint8_t* end, const uint8_t* alphas, int count, 
 
 template int BlendSpan<3>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
 template int BlendSpan<4>(uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t, uint8_t, uint8_t);
-template int AffinePixelsFit<3>(const uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
-template int AffinePixelsFit<4>(const uint8_t*, const uint8_t*, int64_t, int64_t, int64_t, int64_t, int);
 template void BlendAffineRows<3>(const RowInk&, const AffineRow*, int, int32_t, int32_t);
 template void BlendAffineRows<4>(const RowInk&, const AffineRow*, int, int32_t, int32_t);
-template int PerspectivePixelsFit<3>(const uint8_t*, const uint8_t*, int);
-template int PerspectivePixelsFit<4>(const uint8_t*, const uint8_t*, int);
 template void BlendPerspectiveRows<3>(const RowInk&, const PerspectiveRow*, int, float, float, float, float);
 template void BlendPerspectiveRows<4>(const RowInk&, const PerspectiveRow*, int, float, float, float, float);
 

@@ -28,13 +28,30 @@ RowInk MakeRowInk(const uint32_t* quads, int stride, int32_t limit, int opacityK
 // the painter's own pixel loop blends every pixel.
 bool BlendsFourAtATime();
 
-// How many of the `count` pixels p, p + Bpp, ... of an affine row whose
-// tile positions start at (fx, fy) and step by (sx, sy) the four-pixel
-// groups may blend: as far as 16 bytes from each group's first pixel lie
-// before `end`, and 0 when the positions do not fit 32 bits (or the
-// processor lacks SSE4.1). The caller blends the rest.
+// How many of the `count` pixels p, p + Bpp, ... the four-pixel groups may
+// blend: as far as 16 bytes from each group's first pixel lie before `end`.
 template <size_t Bpp>
-int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy, int count);
+inline int FourPixelGroupsFit(const uint8_t* p, const uint8_t* end, int count) {
+    if (count < 1 || end < p || end - p < 16) return 0;
+    const int64_t groups = ((end - p) - 16) / int64_t(4 * Bpp) + 1;
+    return count < 4 * groups ? count : int(4 * groups);
+}
+
+// How many of an affine row's `count` pixels from p, whose tile positions
+// start at (fx, fy) and step by (sx, sy), the four-pixel groups may blend:
+// as FourPixelGroupsFit allows, and 0 when the positions do not fit 32 bits.
+// The caller blends the rest.
+template <size_t Bpp>
+inline int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
+                           int count) {
+    const int n = FourPixelGroupsFit<Bpp>(p, end, count);
+    if (n == 0) return 0;
+    const int64_t last = int64_t(n) + 3;  // the last group's lanes run on past n
+    auto fits = [](int64_t v) { return v > -(int64_t(1) << 30) && v < (int64_t(1) << 30); };
+    if (!fits(fx) || !fits(fy) || !fits(4 * sx) || !fits(4 * sy) || !fits(fx + last * sx) || !fits(fy + last * sy))
+        return 0;
+    return n;
+}
 
 // An affine row's pixels for the four-pixel groups, as AffinePixelsFit allows.
 struct AffineRow {
@@ -43,7 +60,8 @@ struct AffineRow {
     int count;
 };
 
-// Blends each row four pixels at a time, positions stepping by (sx, sy);
+// Blends each row four pixels at a time (when BlendsFourAtATime), positions
+// stepping by (sx, sy);
 // writes no byte of any other pixel. The rows of one digit in one call, so
 // that what every group blends with is laid out once.
 template <size_t Bpp>
@@ -61,12 +79,8 @@ struct PerspectiveRow {
     int count;
 };
 
-// How many of a perspective row's `count` pixels from p the four-pixel
-// groups may blend (16 bytes from each group's first pixel before `end`).
-template <size_t Bpp>
-int PerspectivePixelsFit(const uint8_t* p, const uint8_t* end, int count);
-
-// The painter's perspective pixels of each row four at a time, the same
+// The painter's perspective pixels of each row four at a time (as far as
+// FourPixelGroupsFit allows, when BlendsFourAtATime), the same
 // running sums lane by lane; writes no byte of any other pixel.
 template <size_t Bpp>
 void BlendPerspectiveRows(const RowInk& ink, const PerspectiveRow* rows, int n, float du, float dv, float dw,

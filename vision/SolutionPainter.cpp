@@ -306,6 +306,7 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             }
         };
         const uint8_t* const end = frame.data + frame.byteCount;
+        const bool four = BlendsFourAtATime();
         // rows for the four-pixel groups, gathered and blended a batch at a
         // time (rows never share a pixel, so the order does not matter)
         constexpr int kBatch = 64;
@@ -334,7 +335,7 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
                 int x = left;
                 if constexpr (!kRecord) {
                     // four at a time where it can, the rest (and a recording) pixel by pixel
-                    const int done = AffinePixelsFit<bpp>(p, end, fx, fyy, sx, sy, count);
+                    const int done = four ? AffinePixelsFit<bpp>(p, end, fx, fyy, sx, sy, count) : 0;
                     if (done > 0) {
                         affineRows[batched++] = {p, int32_t(fx), int32_t(fyy), done};
                         if (batched == kBatch) flush();
@@ -349,7 +350,7 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             float w = m[6] * left + m[7] * fy + m[8];
             int x = left;
             if constexpr (!kRecord) {
-                const int done = PerspectivePixelsFit<bpp>(p, end, count);
+                const int done = four ? FourPixelGroupsFit<bpp>(p, end, count) : 0;
                 if (done > 0) {
                     perspectiveRows[batched++] = {p, uw, vw, w, done};
                     if (batched == kBatch) flush();
