@@ -31,7 +31,7 @@ bool BlendsFourAtATime();
 // How many of the `count` pixels p, p + Bpp, ... the four-pixel groups may
 // blend: as far as 16 bytes from each group's first pixel lie before `end`.
 template <size_t Bpp>
-inline int FourPixelGroupsFit(const uint8_t* p, const uint8_t* end, int count) {
+__attribute__((always_inline)) inline int FourPixelGroupsFit(const uint8_t* p, const uint8_t* end, int count) {
     if (count < 1 || end < p || end - p < 16) return 0;
     const int64_t groups = ((end - p) - 16) / int64_t(4 * Bpp) + 1;
     return count < 4 * groups ? count : int(4 * groups);
@@ -42,7 +42,7 @@ inline int FourPixelGroupsFit(const uint8_t* p, const uint8_t* end, int count) {
 // as FourPixelGroupsFit allows, and 0 when the positions do not fit 32 bits.
 // The caller blends the rest.
 template <size_t Bpp>
-inline int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
+__attribute__((always_inline)) inline int AffinePixelsFit(const uint8_t* p, const uint8_t* end, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
                            int count) {
     const int n = FourPixelGroupsFit<Bpp>(p, end, count);
     if (n == 0) return 0;

@@ -42,7 +42,7 @@ public:
     }
 
     // Row y's stretch [left, right]; false when it holds no pixel.
-    bool At(int y, int& left, int& right) const {
+    __attribute__((always_inline)) bool At(int y, int& left, int& right) const {
         const double fy = y;
         if (exactOnly_) return Clip(Exact(fy), left, right);
         const __m128d vy = _mm_set1_pd(fy), one = _mm_set1_pd(1.0);

@@ -318,9 +318,19 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             else BlendPerspectiveRows<bpp>(rowInk, perspectiveRows, batched, m[0], m[3], m[6], fnf);
             batched = 0;
         };
-        for (int y = top; y <= bottom; ++y) {
-            int left, right;
-            if (!stretch.At(y, left, right)) continue;
+        // a batch of rows' stretches first, in a loop of their own: each
+        // row's is independent of the last, so they overlap
+        int lefts[kBatch], rights[kBatch];
+        bool any[kBatch];
+        for (int y = top, first = top; y <= bottom; ++y) {
+            if (y == first) {
+                const int n = std::min(kBatch, bottom - first + 1);
+                for (int i = 0; i < n; ++i) any[i] = stretch.At(first + i, lefts[i], rights[i]);
+            }
+            const int i = y - first;
+            if (i + 1 == kBatch) first += kBatch;  // the next row starts the next batch
+            if (!any[i]) continue;
+            const int left = lefts[i], right = rights[i];
             uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
             const float fy = static_cast<float>(y);
             const int count = right - left + 1;
