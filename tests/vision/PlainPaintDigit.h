@@ -257,4 +257,21 @@ inline void PlainPaintDigit(const FrameView& frame, const std::array<cv::Point2f
 }
 
 
+// The solution's digits in the empty cells and the digits read, each cell
+// by the plain painter.
+inline void PlainPaintSolution(const FrameView& frame, const vision::Lattice& l, const vision::Board& givens,
+                               const vision::Board& solution, PaintColour colour) {
+    for (int cell = 0; cell < 81; ++cell)
+        if (givens[cell] == 0) PlainPaintDigit(frame, CellQuad(l, cell), solution[cell], colour, 1.0f);
+}
+
+inline void PlainPaintReading(const FrameView& frame, const vision::Lattice& l, const vision::Board& read,
+                              const std::array<float, 81>& confidence, PaintColour colour) {
+    for (int cell = 0; cell < 81; ++cell) {
+        const float c = std::isfinite(confidence[cell]) ? confidence[cell] : 0.0f;
+        const float opacity = 0.25f + 0.75f * std::clamp((c - 0.5f) / 0.45f, 0.0f, 1.0f);
+        PlainPaintDigit(frame, CellQuad(l, cell), read[cell], colour, opacity);
+    }
+}
+
 }  // namespace plainpaint

@@ -523,3 +523,84 @@ TEST(SolutionPainter, ReadsNothingPastTheBuffersEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole paintings against the plain painter, cell by cell: lattices turned,
+// tilted (mildly and so steeply that every cell takes the perspective
+// rows), bent round a cylinder, of tiny and of huge cells, partly or wholly
+// past the frame's edge, upright on whole pixels; frames of both depths with
+// odd row strides; the solution at full opacity and the reading at less;
+// painted with a record and without, and the record replayed over another
+// picture. The same bytes every time, guards included.
+TEST(SolutionPainter, PaintsWholeLatticesAsThePlainPainterDoes) {
+    std::mt19937 rng(1224);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto randomise = [&](GuardedFrame& f) {
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                for (int c = 0; c < f.bits / 8; ++c) f.Pixels()[y * f.rowBytes + x * (f.bits / 8) + c] = uint8_t(rng());
+    };
+    enum Kind { kTurned, kMildTilt, kSteepTilt, kBent, kTiny, kHuge, kUpright, kKinds };
+    int painted = 0;
+    for (int trial = 0; trial < 140; ++trial) {
+        const Kind kind = Kind(trial % kKinds);
+        const int bits = (trial / kKinds) % 2 ? 32 : 24;
+        const int w = 16 + int(rng() % 360), h = 16 + int(rng() % 280);
+        const size_t padding = size_t(rng() % 8);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " kind " << kind << " " << w << "x" << h << "x" << bits
+                                        << " padding " << padding);
+        float cell = kind == kTiny ? uniform(3, 9) : kind == kHuge ? uniform(0.4f, 3.0f) * float(std::max(w, h))
+                                                                    : uniform(8, 0.2f * float(std::max(w, h)));
+        const float turn = kind == kUpright ? 0.0f : uniform(-3.2f, 3.2f);
+        // the centre anywhere from a little outside the frame to inside it
+        const float cx = uniform(-0.3f * w, 1.3f * w), cy = uniform(-0.3f * h, 1.3f * h);
+        if (kind == kUpright) cell = std::round(cell);
+        const float taper = kind == kMildTilt ? uniform(0.005f, 0.03f) : kind == kSteepTilt ? uniform(0.05f, 0.09f) : 0.0f;
+        const float bend = kind == kBent ? uniform(0.05f, 0.25f) : 0.0f;
+        Lattice l;
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c) {
+                const float k = 1.0f - taper * float(r);  // rows narrowing upwards: seen from below
+                const float x = (float(c) - 4.5f) * cell * k;
+                const float y = (float(r) - 4.5f) * cell + bend * cell * 4.5f * std::cos((float(c) - 4.5f) / 4.5f * 1.5f);
+                l.points[10 * r + c] = kind == kUpright
+                                           ? cv::Point2f(std::round(cx) + x, std::round(cy) + y)
+                                           : cv::Point2f(cx + x * std::cos(turn) - y * std::sin(turn),
+                                                         cy + x * std::sin(turn) + y * std::cos(turn));
+            }
+        Board givens{}, solution{}, read{};
+        std::array<float, 81> confidence{};
+        for (int i = 0; i < 81; ++i) {
+            solution[i] = uint8_t(1 + rng() % 9);
+            givens[i] = rng() % 3 == 0 ? solution[i] : 0;
+            read[i] = rng() % 2 ? solution[i] : 0;
+            confidence[i] = uniform(0.2f, 1.0f);
+        }
+        const vision::PaintColour reading{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        GuardedFrame plain(w, h, bits, padding);
+        randomise(plain);
+        const std::vector<uint8_t> before = plain.buffer;
+        GuardedFrame fast = plain, recorded = plain, other(w, h, bits, padding);
+        randomise(other);
+        GuardedFrame otherPlain = other;
+        plainpaint::PlainPaintReading(plain.View(), l, read, confidence, reading);
+        plainpaint::PlainPaintSolution(plain.View(), l, givens, solution, vision::kSolutionColour);
+        vision::PaintReading(fast.View(), l, read, confidence, reading);
+        vision::PaintSolution(fast.View(), l, givens, solution);
+        ASSERT_EQ(fast.buffer, plain.buffer);
+        vision::PaintRecord record;
+        record.Start(recorded.View());
+        vision::PaintReading(recorded.View(), l, read, confidence, reading, &record);
+        vision::PaintSolution(recorded.View(), l, givens, solution, vision::kSolutionColour, &record);
+        ASSERT_EQ(recorded.buffer, plain.buffer) << "recorded";
+        plainpaint::PlainPaintReading(otherPlain.View(), l, read, confidence, reading);
+        plainpaint::PlainPaintSolution(otherPlain.View(), l, givens, solution, vision::kSolutionColour);
+        vision::Replay(other.View(), record);
+        ASSERT_EQ(other.buffer, otherPlain.buffer) << "replayed";
+        painted += fast.buffer != before;
+    }
+    EXPECT_GT(painted, 80);
+}
+
+}  // namespace
