@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <emmintrin.h>
@@ -113,7 +114,20 @@ struct DarknessPlane {
 // [from, to) between the lines that cross it. Only the positions near its
 // two ends are summed: digits sit in the middle of a cell and would outweigh
 // a faint line there, and the crossing lines themselves hide it.
-Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, int cell, float radius) {
+// A piece's sums from its first look, for its second: where the second
+// sums the same positions over a range within the first's (a piece's ends
+// moved by less than half a pixel, its search narrowed round the line),
+// they are taken from there.
+struct KeptSums {
+    static constexpr int kRoom = 64;
+    int lo = 0, len = 0, a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    int sums[kRoom];
+};
+
+enum class Keep { kNo, kMake, kUse };
+
+Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, int cell, float radius,
+                 KeptSums* kept = nullptr, Keep keep = Keep::kNo) {
     Peak peak;
     const int n = dark.Across(), cols = dark.Along();
     const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(cols))));
@@ -134,7 +148,16 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
     if (len > 256) return peak;
     const float inv = 1.0f / float(a1 - a0 + b1 - b0);
     int sums[256];
-    dark.Sums(lo, len, a0, a1, b0, b1, sums);
+    if (keep == Keep::kUse && kept->len > 0 && a0 == kept->a0 && a1 == kept->a1 && b0 == kept->b0 &&
+        b1 == kept->b1 && lo >= kept->lo && lo + len <= kept->lo + kept->len) {
+        std::copy(kept->sums + (lo - kept->lo), kept->sums + (lo - kept->lo) + len, sums);
+    } else {
+        dark.Sums(lo, len, a0, a1, b0, b1, sums);
+        if (keep == Keep::kMake && len <= KeptSums::kRoom) {
+            kept->lo = lo, kept->len = len, kept->a0 = a0, kept->a1 = a1, kept->b0 = b0, kept->b1 = b1;
+            std::copy(sums, sums + len, kept->sums);
+        }
+    }
     for (int k = 0; k < len; ++k) p[k] = float(sums[k]) * inv;
     q[0] = p[0];
     q[len - 1] = p[len - 1];
@@ -376,6 +399,8 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 ev.expected[o][i][j] = expected;
             }
     // stage 1: each piece's strongest peak near the prior
+    const std::unique_ptr<KeptSums[]> keptSums(new KeptSums[180]);  // each piece's sums unset till made
+    auto kept = [&](int o, int i, int j) { return &keptSums[size_t(90 * o + 9 * i + j)]; };
     float offset[2][10][9];
     bool seen[2][10][9];
     float shift[2][10];  // each line's move from the prior, as most of its pieces saw it
@@ -384,7 +409,8 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
             float moves[9];
             int nMoves = 0;
             for (int j = 0; j < 9; ++j) {
-                const Peak pk = ProfilePeak(plane[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius);
+                const Peak pk = ProfilePeak(plane[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius,
+                                            kept(o, i, j), Keep::kMake);
                 seen[o][i][j] = pk.line;
                 offset[o][i][j] = pk.pos - ev.expected[o][i][j];
                 if (pk.line) moves[nMoves++] = offset[o][i][j];
@@ -405,7 +431,8 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 const float expected = ev.expected[o][i][j] + centre;
                 const float from = span[o][i][j][0] + shift[1 - o][j];
                 const float to = span[o][i][j][1] + shift[1 - o][j + 1];
-                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, nNear >= 2 ? closeRadius : radius);
+                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, nNear >= 2 ? closeRadius : radius,
+                                            kept(o, i, j), Keep::kUse);
                 ev.pos[o][i][j] = pk.line ? pk.pos : expected;
                 ev.strength[o][i][j] = pk.strength;
                 ev.mass[o][i][j] = pk.mass;
