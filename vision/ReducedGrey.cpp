@@ -118,6 +118,12 @@ __attribute__((target_clones("avx2", "default"))) void SumDown3(const uint8_t* r
     for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i] + r2[i]);
 }
 
+// The same of two rows (factor 3 sums two).
+__attribute__((target_clones("avx2", "default"))) void SumDown2(const uint8_t* r0, const uint8_t* r1, int bytes,
+                                                                  uint16_t* sums) {
+    for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i]);
+}
+
 // For the larger factors of a three-channel picture, the block's means
 // straight from the column sums, without the lumas: across[i] sums the K
 // pixels' same channel from byte i on (a plain loop the compiler widens),
@@ -200,6 +206,44 @@ __attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const 
     return u;
 }
 
+// The block means from the column sums of a block's rows (3k values a
+// block, its pixels' B, G and R in turn) for factors 3, 5 and 6: each
+// block's values weighted 1, 2, 1 by channel and summed in pairs
+// (pmaddwd, from the block's own first value, so no pair straddles two
+// blocks; the values beyond it weigh 0), the pairs of four blocks summed
+// across, scaled as FinishRow does. `sums` holds 8 values more than the
+// row's blocks (read, weighed 0). Returns the outputs made.
+__attribute__((target("ssse3"))) int BlocksFromSumsSsse3(const uint16_t* sums, int k, int ow, uint32_t scale,
+                                                        uint8_t* out) {
+    const int per = 3 * k;
+    alignas(16) int16_t weight[24];
+    for (int j = 0; j < 24; ++j) weight[j] = int16_t(j >= per ? 0 : j % 3 == 1 ? 2 : 1);
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(weight));
+    const __m128i w1 = _mm_load_si128(reinterpret_cast<const __m128i*>(weight + 8));
+    const __m128i w2 = _mm_load_si128(reinterpret_cast<const __m128i*>(weight + 16));
+    const bool third = per > 16;
+    const __m128i vscale = _mm_set1_epi16(int16_t(uint16_t(scale)));
+    auto partial = [&](const uint16_t* b) {
+        __m128i a = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), w0);
+        a = _mm_add_epi32(a, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)), w1));
+        if (third) a = _mm_add_epi32(a, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)), w2));
+        return a;
+    };
+    int u = 0;
+    for (; u + 8 <= ow; u += 8) {
+        const uint16_t* b = sums + per * u;
+        const __m128i lo = _mm_hadd_epi32(_mm_hadd_epi32(partial(b), partial(b + per)),
+                                          _mm_hadd_epi32(partial(b + 2 * per), partial(b + 3 * per)));
+        const __m128i hi = _mm_hadd_epi32(_mm_hadd_epi32(partial(b + 4 * per), partial(b + 5 * per)),
+                                          _mm_hadd_epi32(partial(b + 6 * per), partial(b + 7 * per)));
+        // a block sums to at most 6 pixels * 3 rows * 1020: signed 16 bits hold it
+        const __m128i sum = _mm_packs_epi32(lo, hi);
+        const __m128i mean = _mm_add_epi16(_mm_mulhi_epu16(sum, vscale), _mm_srli_epi16(_mm_mullo_epi16(sum, vscale), 15));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + u), _mm_packus_epi16(mean, mean));
+    }
+    return u;
+}
+
 bool HasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
@@ -252,6 +296,26 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out, Reduct
     // their mean, in 16.16 fixed point
     const uint32_t denom = uint32_t(4 * k * rowsSummed);
     const uint32_t scale = uint32_t((uint32_t(1) << 16) / denom);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // factors 3, 5 and 6 of a three-channel picture: the rows summed byte by byte, the blocks from those sums
+    if (channels == 3 && path == ReductionPath::kFastest && (k == 3 || k == 5 || k == 6) && HasSsse3()) {
+        const int per = 3 * k;
+        std::vector<uint16_t> columns(size_t(per) * size_t(ow) + 8, 0);
+        for (int v = 0; v < oh; ++v) {
+            uint8_t* o = out.grey.ptr<uint8_t>(v);
+            const auto row = [&](int dy) { return src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy)); };
+            if (k == 3) SumDown2(row(0), row(2), per * ow, columns.data());
+            else SumDown3(row(0), row(2), row(4), per * ow, columns.data());
+            for (int u = BlocksFromSumsSsse3(columns.data(), k, ow, scale, o); u < ow; ++u) {
+                const uint16_t* b = columns.data() + per * u;
+                uint32_t sum = 0;
+                for (int j = 0; j < per; ++j) sum += uint32_t(b[j]) * (j % 3 == 1 ? 2u : 1u);
+                o[u] = uint8_t(std::min<uint32_t>(255, (sum * scale + (1u << 15)) >> 16));
+            }
+        }
+        return;
+    }
+#endif
     const Finish finish = FinishFor(k);
     // a column's lumas stay in 16 bits up to 64 rows summed
     const bool narrow = rowsSummed <= 64;

@@ -43,7 +43,8 @@ TEST(ReduceToGrey, GivesThePlainReductionsBytes) {
         int width, height, factor;
     } shapes[] = {{400, 300, 2}, {480, 270, 3}, {640, 360, 5}, {400, 300, 4}, {333, 251, 1},
                   {47, 31, 6},   {95, 77, 7},    {130, 60, 9},    {17, 17, 16},    {300, 140, 130},
-                  {5, 5, 7},     {64, 3, 2},     {1, 1, 1},      {118, 9, 2},     {14, 4, 2}};
+                  {5, 5, 7},     {64, 3, 2},     {1, 1, 1},      {118, 9, 2},     {14, 4, 2},
+                  {77, 9, 3},    {150, 20, 6},   {86, 10, 5},    {203, 11, 5},    {26, 12, 3}};
     int compared = 0;
     for (const auto& shape : shapes)
         for (int channels : {3, 4})
@@ -96,14 +97,16 @@ TEST(ReduceToGrey, KeepsWhiteAtTheLargestSums) {
         EXPECT_EQ(cv::countNonZero(out.grey != PlainReduceToGrey(src, factor)), 0) << "factor " << factor;
     }
     // and wide enough for the vector paths: eight outputs and more a row
-    std::vector<uint8_t> bytes(size_t(50 * 4 * 3), 255);
-    vision::PictureSource src;
-    src.pixels = cv::Mat(4, 50, CV_8UC3, bytes.data());
-    for (vision::ReductionPath path : {vision::ReductionPath::kFastest, vision::ReductionPath::kPortable}) {
-        vision::ReducedGrey out;
-        vision::ReduceToGrey(src, 2, out, path);
-        ASSERT_EQ(out.grey.size(), cv::Size(25, 2));
-        EXPECT_EQ(cv::countNonZero(out.grey != 255), 0);
+    for (int factor : {2, 3, 4, 5, 6}) {
+        std::vector<uint8_t> bytes(size_t(factor * 9 * factor * 2 * 3), 255);
+        vision::PictureSource src;
+        src.pixels = cv::Mat(2 * factor, 9 * factor, CV_8UC3, bytes.data());
+        for (vision::ReductionPath path : {vision::ReductionPath::kFastest, vision::ReductionPath::kPortable}) {
+            vision::ReducedGrey out;
+            vision::ReduceToGrey(src, factor, out, path);
+            ASSERT_EQ(out.grey.size(), cv::Size(9, 2));
+            EXPECT_EQ(cv::countNonZero(out.grey != 255), 0) << "factor " << factor;
+        }
     }
 }
 
