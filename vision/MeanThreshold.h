@@ -11,7 +11,12 @@
 
 namespace vision {
 
+// Which code sums along the rows: the fastest this processor runs, or the
+// portable code alone (for the tests: both give the same bytes).
+enum class ThresholdPath { kFastest, kPortable };
+
 // `grey` CV_8UC1; `block` odd, at least 3; `ink` becomes CV_8UC1, 255 = ink.
-void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink);
+void MeanThresholdInk(const cv::Mat& grey, int block, int offset, cv::Mat& ink,
+                      ThresholdPath path = ThresholdPath::kFastest);
 
 }  // namespace vision

@@ -12,7 +12,8 @@ namespace {
 // sizes the search takes at every picture size (both of OpenCV's ways of
 // rounding a mean: windows of up to 256 pixels and larger ones), blocks
 // larger than the picture, pictures one pixel wide or high, a region of a
-// larger picture, and offsets from negative to large.
+// larger picture, and offsets from negative to large; on the fastest path
+// and the portable one.
 TEST(MeanThresholdInk, GivesOpenCvsBytes) {
     cv::setNumThreads(1);
     std::mt19937 rng(20261222);
@@ -30,13 +31,17 @@ TEST(MeanThresholdInk, GivesOpenCvsBytes) {
                     cv::GaussianBlur(whole, smooth, cv::Size(5, 5), 2);
                     smooth.copyTo(whole, whole > 64);
                     const cv::Mat grey = region ? whole(cv::Rect(3, 3, s.width, s.height)) : whole(cv::Rect(0, 0, s.width, s.height)).clone();
-                    cv::Mat expected, got;
+                    cv::Mat expected;
                     cv::adaptiveThreshold(grey, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, block,
                                           offset);
-                    vision::MeanThresholdInk(grey, block, offset, got);
-                    ASSERT_EQ(got.size(), expected.size());
-                    ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0)
-                        << s << ", block " << block << ", offset " << offset << (region ? ", region" : "");
+                    for (vision::ThresholdPath path : {vision::ThresholdPath::kFastest, vision::ThresholdPath::kPortable}) {
+                        cv::Mat got;
+                        vision::MeanThresholdInk(grey, block, offset, got, path);
+                        ASSERT_EQ(got.size(), expected.size());
+                        ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0)
+                            << s << ", block " << block << ", offset " << offset << (region ? ", region" : "")
+                            << (path == vision::ThresholdPath::kPortable ? ", portable" : "");
+                    }
                 }
 }
 
