@@ -118,12 +118,6 @@ __attribute__((target_clones("avx2", "default"))) void SumDown3(const uint8_t* r
     for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i] + r2[i]);
 }
 
-// The same of two rows (factor 3 sums two).
-__attribute__((target_clones("avx2", "default"))) void SumDown2(const uint8_t* r0, const uint8_t* r1, int bytes,
-                                                                  uint16_t* sums) {
-    for (int i = 0; i < bytes; ++i) sums[i] = uint16_t(r0[i] + r1[i]);
-}
-
 // For the larger factors of a three-channel picture, the block's means
 // straight from the column sums, without the lumas: across[i] sums the K
 // pixels' same channel from byte i on (a plain loop the compiler widens),
@@ -207,7 +201,8 @@ __attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const 
 }
 
 // The block means from the column sums of a block's rows (3k values a
-// block, its pixels' B, G and R in turn) for factors 3, 5 and 6: each
+// block, its pixels' B, G and R in turn; factor 6, whose 18 bytes a row
+// exceed one load): each
 // block's values weighted 1, 2, 1 by channel and summed in pairs
 // (pmaddwd, from the block's own first value, so no pair straddles two
 // blocks; the values beyond it weigh 0), the pairs of four blocks summed
@@ -240,6 +235,77 @@ __attribute__((target("ssse3"))) int BlocksFromSumsSsse3(const uint16_t* sums, i
         const __m128i sum = _mm_packs_epi32(lo, hi);
         const __m128i mean = _mm_add_epi16(_mm_mulhi_epu16(sum, vscale), _mm_srli_epi16(_mm_mullo_epi16(sum, vscale), 15));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + u), _mm_packus_epi16(mean, mean));
+    }
+    return u;
+}
+
+// Factors 3 to 5 of a three-channel picture straight from the rows' bytes:
+// a block's 3k bytes of a row (at most 15) in one 16-byte load from its own
+// first byte, weighted 1, 2, 1 by channel (0 beyond the block) and summed
+// in pairs (pmaddubsw), the rows added, the pairs summed to four (pmaddwd)
+// and across four blocks at once, scaled as FinishRow does. Stops short of
+// the row's last block, whose load would reach past it. Returns the
+// outputs made.
+__attribute__((target("ssse3"), always_inline)) inline __m128i Weighed(const uint8_t* p, __m128i w) {
+    return _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), w);
+}
+
+// Eight blocks' sums, four pairs each, across: three horizontal additions per four blocks.
+__attribute__((target("ssse3"), always_inline)) inline void StoreMeans(const __m128i* block, __m128i vscale,
+                                                                      uint8_t* out) {
+    const __m128i lo = _mm_hadd_epi32(_mm_hadd_epi32(block[0], block[1]), _mm_hadd_epi32(block[2], block[3]));
+    const __m128i hi = _mm_hadd_epi32(_mm_hadd_epi32(block[4], block[5]), _mm_hadd_epi32(block[6], block[7]));
+    // a block sums to at most 5 pixels * 3 rows * 1020: signed 16 bits hold it
+    const __m128i sum = _mm_packs_epi32(lo, hi);
+    const __m128i mean = _mm_add_epi16(_mm_mulhi_epu16(sum, vscale), _mm_srli_epi16(_mm_mullo_epi16(sum, vscale), 15));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(mean, mean));
+}
+
+// Factors 3 to 5 of a three-channel picture straight from the rows' bytes:
+// a block's 3k bytes of a row (at most 15) in one 16-byte load from its own
+// first byte, weighted 1, 2, 1 by channel (0 beyond the block) and summed
+// in pairs (pmaddubsw), the rows added (a pair sums to at most 3 * 255,
+// three rows' to 2295), the pairs summed to four (pmaddwd) and across,
+// scaled as FinishRow does. Stops short of the row's last block, whose load
+// would reach past it. Returns the outputs made. Two rows (factors 3, 4)
+// and three (factor 5), each its own loop.
+__m128i BlockWeights(int per) {
+    alignas(16) int8_t weight[16];
+    for (int j = 0; j < 16; ++j) weight[j] = int8_t(j >= per ? 0 : j % 3 == 1 ? 2 : 1);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(weight));
+}
+
+__attribute__((target("ssse3"))) int BlocksOfTwoRowsSsse3(const uint8_t* r0, const uint8_t* r1, int k, int ow,
+                                                         uint32_t scale, uint8_t* out) {
+    const int per = 3 * k;
+    const __m128i w = BlockWeights(per), ones = _mm_set1_epi16(1);
+    const __m128i vscale = _mm_set1_epi16(int16_t(uint16_t(scale)));
+    int u = 0;
+    for (; u + 8 < ow; u += 8) {
+        __m128i block[8];
+        for (int i = 0; i < 8; ++i) {
+            const int at = per * (u + i);
+            block[i] = _mm_madd_epi16(_mm_add_epi16(Weighed(r0 + at, w), Weighed(r1 + at, w)), ones);
+        }
+        StoreMeans(block, vscale, out + u);
+    }
+    return u;
+}
+
+__attribute__((target("ssse3"))) int BlocksOfThreeRowsSsse3(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
+                                                           int k, int ow, uint32_t scale, uint8_t* out) {
+    const int per = 3 * k;
+    const __m128i w = BlockWeights(per), ones = _mm_set1_epi16(1);
+    const __m128i vscale = _mm_set1_epi16(int16_t(uint16_t(scale)));
+    int u = 0;
+    for (; u + 8 < ow; u += 8) {
+        __m128i block[8];
+        for (int i = 0; i < 8; ++i) {
+            const int at = per * (u + i);
+            const __m128i pairs = _mm_add_epi16(_mm_add_epi16(Weighed(r0 + at, w), Weighed(r1 + at, w)), Weighed(r2 + at, w));
+            block[i] = _mm_madd_epi16(pairs, ones);
+        }
+        StoreMeans(block, vscale, out + u);
     }
     return u;
 }
@@ -297,15 +363,32 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out, Reduct
     const uint32_t denom = uint32_t(4 * k * rowsSummed);
     const uint32_t scale = uint32_t((uint32_t(1) << 16) / denom);
 #if defined(__x86_64__) && defined(__GNUC__)
-    // factors 3, 5 and 6 of a three-channel picture: the rows summed byte by byte, the blocks from those sums
-    if (channels == 3 && path == ReductionPath::kFastest && (k == 3 || k == 5 || k == 6) && HasSsse3()) {
+    // factors 3 to 5 of a three-channel picture: the blocks straight from the rows' bytes
+    if (channels == 3 && path == ReductionPath::kFastest && k >= 3 && k <= 5 && HasSsse3()) {
+        const int per = 3 * k;
+        for (int v = 0; v < oh; ++v) {
+            uint8_t* o = out.grey.ptr<uint8_t>(v);
+            const uint8_t* rows[3];
+            for (int i = 0; i < rowsSummed; ++i) rows[i] = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + 2 * i));
+            const int made = rowsSummed == 2 ? BlocksOfTwoRowsSsse3(rows[0], rows[1], k, ow, scale, o)
+                                             : BlocksOfThreeRowsSsse3(rows[0], rows[1], rows[2], k, ow, scale, o);
+            for (int u = made; u < ow; ++u) {
+                uint32_t sum = 0;
+                for (int i = 0; i < rowsSummed; ++i)
+                    for (int j = 0; j < per; ++j) sum += uint32_t(rows[i][per * u + j]) * (j % 3 == 1 ? 2u : 1u);
+                o[u] = uint8_t(std::min<uint32_t>(255, (sum * scale + (1u << 15)) >> 16));
+            }
+        }
+        return;
+    }
+    // factor 6: the rows summed byte by byte, the blocks from those sums
+    if (channels == 3 && path == ReductionPath::kFastest && k == 6 && HasSsse3()) {
         const int per = 3 * k;
         std::vector<uint16_t> columns(size_t(per) * size_t(ow) + 8, 0);
         for (int v = 0; v < oh; ++v) {
             uint8_t* o = out.grey.ptr<uint8_t>(v);
             const auto row = [&](int dy) { return src.pixels.ptr<uint8_t>(src.BufferRow(v * k + dy)); };
-            if (k == 3) SumDown2(row(0), row(2), per * ow, columns.data());
-            else SumDown3(row(0), row(2), row(4), per * ow, columns.data());
+            SumDown3(row(0), row(2), row(4), per * ow, columns.data());
             for (int u = BlocksFromSumsSsse3(columns.data(), k, ow, scale, o); u < ow; ++u) {
                 const uint16_t* b = columns.data() + per * u;
                 uint32_t sum = 0;
