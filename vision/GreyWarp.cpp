@@ -172,13 +172,13 @@ struct RowMapAvx2 {
 
 __attribute__((target("avx2"))) inline void Map4(RowMapAvx2& r, __m128i& X, __m128i& Y) {
     const __m256d tab = _mm256_set1_pd(double(kTabSize)), zero = _mm256_setzero_pd();
-    const __m256d intMax = _mm256_set1_pd(double(INT_MAX)), intMin = _mm256_set1_pd(double(INT_MIN));
+    // OpenCV clamps to the int range; below it (and for NaN) the conversion
+    // gives INT_MIN as the clamp does, so only the upper bound is applied
+    const __m256d intMax = _mm256_set1_pd(double(INT_MAX));
     __m256d w = _mm256_add_pd(_mm256_mul_pd(r.m6, r.x1), r.w0);
     w = _mm256_andnot_pd(_mm256_cmp_pd(w, zero, _CMP_EQ_OQ), _mm256_div_pd(tab, w));
-    const __m256d fx =
-        _mm256_max_pd(intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.x0, _mm256_mul_pd(r.m0, r.x1)), w)));
-    const __m256d fy =
-        _mm256_max_pd(intMin, _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.y0, _mm256_mul_pd(r.m3, r.x1)), w)));
+    const __m256d fx = _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.x0, _mm256_mul_pd(r.m0, r.x1)), w));
+    const __m256d fy = _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.y0, _mm256_mul_pd(r.m3, r.x1)), w));
     r.x1 = _mm256_add_pd(r.x1, _mm256_set1_pd(4.0));
     X = _mm256_cvtpd_epi32(fx);
     Y = _mm256_cvtpd_epi32(fy);
