@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <emmintrin.h>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -165,9 +166,13 @@ void WarpSse2(const Source& s, const double* M, cv::Mat& dst) {
 
 #if defined(NINELIGHT_WARP_AVX2)
 // The fixed-point source positions along a block's row, four pixels a step,
-// with the double arithmetic of OpenCV's map.
+// with the double arithmetic of OpenCV's map. The products of the matrix's
+// first column with a pixel's place in its block are the same in every
+// block and row: made once per warp.
 struct RowMapAvx2 {
-    __m256d m0, m3, m6, x0, y0, w0, x1;
+    const double *t0, *t3, *t6;  // M[0], M[3], M[6] times 0, 1, 2, ...
+    __m256d x0, y0, w0;
+    int at = 0;
 };
 
 __attribute__((target("avx2"))) inline void Map4(RowMapAvx2& r, __m128i& X, __m128i& Y) {
@@ -175,11 +180,11 @@ __attribute__((target("avx2"))) inline void Map4(RowMapAvx2& r, __m128i& X, __m1
     // OpenCV clamps to the int range; below it (and for NaN) the conversion
     // gives INT_MIN as the clamp does, so only the upper bound is applied
     const __m256d intMax = _mm256_set1_pd(double(INT_MAX));
-    __m256d w = _mm256_add_pd(_mm256_mul_pd(r.m6, r.x1), r.w0);
+    __m256d w = _mm256_add_pd(_mm256_loadu_pd(r.t6 + r.at), r.w0);
     w = _mm256_andnot_pd(_mm256_cmp_pd(w, zero, _CMP_EQ_OQ), _mm256_div_pd(tab, w));
-    const __m256d fx = _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.x0, _mm256_mul_pd(r.m0, r.x1)), w));
-    const __m256d fy = _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.y0, _mm256_mul_pd(r.m3, r.x1)), w));
-    r.x1 = _mm256_add_pd(r.x1, _mm256_set1_pd(4.0));
+    const __m256d fx = _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.x0, _mm256_loadu_pd(r.t0 + r.at)), w));
+    const __m256d fy = _mm256_min_pd(intMax, _mm256_mul_pd(_mm256_add_pd(r.y0, _mm256_loadu_pd(r.t3 + r.at)), w));
+    r.at += 4;
     X = _mm256_cvtpd_epi32(fx);
     Y = _mm256_cvtpd_epi32(fy);
 }
@@ -272,10 +277,18 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
     const int width = dst.cols, height = dst.rows, bw0 = BlockWidth(dst.size());
     // the offsets in 32 bits
     const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX && double(s.step) * s.rows < double(INT_MAX);
+    // room for the last group of four, which may reach past the block
+    const size_t room = size_t(bw0) + 4;
+    std::vector<double> products(3 * room);
+    for (size_t i = 0; i < room; ++i) {
+        products[i] = M[0] * double(i);
+        products[room + i] = M[3] * double(i);
+        products[2 * room + i] = M[6] * double(i);
+    }
     RowMapAvx2 r;
-    r.m0 = _mm256_set1_pd(M[0]);
-    r.m3 = _mm256_set1_pd(M[3]);
-    r.m6 = _mm256_set1_pd(M[6]);
+    r.t0 = products.data();
+    r.t3 = products.data() + room;
+    r.t6 = products.data() + 2 * room;
     for (int y = 0; y < height; ++y) {
         uint8_t* D = dst.ptr<uint8_t>(y);
         for (int xb = 0; xb < width; xb += bw0) {
@@ -283,7 +296,7 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
             r.x0 = _mm256_set1_pd(MulAdd3(M[0], double(xb), M[1], double(y), M[2]));
             r.y0 = _mm256_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
             r.w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
-            r.x1 = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+            r.at = 0;
             int i = 0;
             for (; vector && i + 8 <= bw; i += 8) {
                 __m128i Xa, Ya, Xb, Yb;
