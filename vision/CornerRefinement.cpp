@@ -15,12 +15,6 @@ cv::Point2f At(const Lattice& l, int r, int c) { return l.points[size_t(10 * r +
 
 float Norm(cv::Point2f v) { return std::hypot(v.x, v.y); }
 
-// The picture's grey at a point; nullopt off the picture.
-std::optional<float> GreyAt(const PictureSource& src, cv::Point2f p) {
-    if (!(p.x >= 0 && p.y >= 0 && p.x <= float(src.Width() - 1) && p.y <= float(src.Height() - 1)))
-        return std::nullopt;
-    return src.GreyAt(p);
-}
 
 // One border line near one corner: where the two lines inward predict it,
 // at the crossings one to four cells from the corner (the corner's own
@@ -79,7 +73,7 @@ bool RobustLine(std::vector<cv::Point2f> pts, float tol, size_t minCount, float 
     return false;
 }
 
-Fit MeasureSide(const PictureSource& src, const Side& side, cv::Point2f origin, cv::Point2f u,
+Fit MeasureSide(const GreySampler& src, const Side& side, cv::Point2f origin, cv::Point2f u,
                 cv::Point2f n) {
     Fit f;
     f.origin = origin;
@@ -99,11 +93,12 @@ Fit MeasureSide(const PictureSource& src, const Side& side, cv::Point2f origin, 
             // away from the crossings, where the lines across would darken the whole profile
             const float s = crossings[seg] + (crossings[seg + 1] - crossings[seg]) * (0.3f + 0.2f * float(t));
             const cv::Point2f base = f.origin + f.u * s;
+            // the picture's grey at each point; none off the picture
             bool inside = true;
             for (int i = -m; i <= m && inside; ++i) {
-                const std::optional<float> v = GreyAt(src, base + f.n * (float(i) * step));
-                if (!v) inside = false;
-                else g[size_t(i + m)] = *v;
+                const cv::Point2f p = base + f.n * (float(i) * step);
+                if (!src.Inside(p)) inside = false;
+                else g[size_t(i + m)] = src.At(p);
             }
             if (!inside) continue;
             // the line's darkest point near the estimate, the paper inside it
@@ -200,7 +195,8 @@ void RefineCorners(const PictureSource& src, Lattice& l) {
         // both measured from where their estimates meet
         const std::optional<cv::Point2f> origin = Meet(rm, ru, cm, cu);
         if (!origin) continue;
-        const Fit a = MeasureSide(src, row, *origin, ru, rn), b = MeasureSide(src, col, *origin, cu, cn);
+        const GreySampler grey(src);
+        const Fit a = MeasureSide(grey, row, *origin, ru, rn), b = MeasureSide(grey, col, *origin, cu, cn);
         if (!a.ok || !b.ok || (a.thickness <= 0 && b.thickness <= 0)) continue;
         // a border hidden on its outer side is as thick as the one across the corner
         const float ta = a.thickness > 0 ? a.thickness : b.thickness;

@@ -16,8 +16,6 @@ namespace {
 // of a line's width makes at the crossings.
 constexpr float kStillChange = 6.0f;
 
-float GreyAt(const PictureSource& src, cv::Point2f p) { return src.GreyAt(p); }
-
 template <typename F>
 void ForEachSample(const Lattice& l, F&& f) {
     int k = 0;
@@ -126,13 +124,15 @@ void GridTracker::Remember(const PictureSource& src, const Lattice& l) {
     last_ = l;
     width_ = src.Width();
     height_ = src.Height();
-    ForEachSample(l, [&](int k, cv::Point2f p) { samples_[size_t(k)] = GreyAt(src, p); });
+    const GreySampler grey(src);
+    ForEachSample(l, [&](int k, cv::Point2f p) { samples_[size_t(k)] = grey.At(p); });
 }
 
 bool GridTracker::Unmoved(const PictureSource& src) const {
     if (!last_ || src.Width() != width_ || src.Height() != height_) return false;
     float change = 0;
-    ForEachSample(*last_, [&](int k, cv::Point2f p) { change += std::abs(GreyAt(src, p) - samples_[size_t(k)]); });
+    const GreySampler grey(src);
+    ForEachSample(*last_, [&](int k, cv::Point2f p) { change += std::abs(grey.At(p) - samples_[size_t(k)]); });
     return change <= kStillChange * float(kSamples);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include <opencv2/core.hpp>
@@ -43,6 +44,50 @@ struct PictureSource {
         };
         return (1 - fy) * ((1 - fx) * grey(r0, x0) + fx * grey(r0, x1)) + fy * ((1 - fx) * grey(r1, x0) + fx * grey(r1, x1));
     }
+};
+
+// PictureSource::GreyAt for many samples of one picture: its sizes, rows
+// and depth looked up once. The same value to the bit (a pixel's B + 2G + R
+// is a whole number below 2^24, so one conversion of the integer sum is the
+// float sum of its three).
+class GreySampler {
+public:
+    explicit GreySampler(const PictureSource& src)
+        : data_(src.pixels.data),
+          step_(src.Empty() ? 0 : std::ptrdiff_t(src.pixels.step[0])),
+          ch_(src.pixels.channels()),
+          w_(src.Width()),
+          h_(src.Height()),
+          maxX_(float(src.Width() - 1)),
+          maxY_(float(src.Height() - 1)) {
+        // row y at data + y * step, bottom-up buffers counted from their last row
+        if (src.bottomUp && !src.Empty()) {
+            data_ += std::ptrdiff_t(src.Height() - 1) * step_;
+            step_ = -step_;
+        }
+    }
+    // The picture must not be empty.
+    float At(cv::Point2f p) const {
+        const float x = std::clamp(p.x, 0.0f, maxX_);
+        const float y = std::clamp(p.y, 0.0f, maxY_);
+        const int x0 = int(x), y0 = int(y);
+        const int x1 = std::min(x0 + 1, w_ - 1), y1 = std::min(y0 + 1, h_ - 1);
+        const float fx = x - float(x0), fy = y - float(y0);
+        const uint8_t* r0 = data_ + std::ptrdiff_t(y0) * step_;
+        const uint8_t* r1 = data_ + std::ptrdiff_t(y1) * step_;
+        auto grey = [&](const uint8_t* row, int xx) {
+            const uint8_t* px = row + xx * ch_;
+            return 0.25f * float(px[0] + 2 * px[1] + px[2]);
+        };
+        return (1 - fy) * ((1 - fx) * grey(r0, x0) + fx * grey(r0, x1)) + fy * ((1 - fx) * grey(r1, x0) + fx * grey(r1, x1));
+    }
+    bool Inside(cv::Point2f p) const { return p.x >= 0 && p.y >= 0 && p.x <= maxX_ && p.y <= maxY_; }
+
+private:
+    const uint8_t* data_;
+    std::ptrdiff_t step_;
+    int ch_, w_, h_;
+    float maxX_, maxY_;
 };
 
 // The frame as a source; empty when the frame has no pixels, a depth other
