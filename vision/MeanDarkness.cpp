@@ -14,21 +14,12 @@
 
 namespace vision {
 
+namespace {
+
 // whole integers only, so the AVX2 build of the loops gives the same bytes
-__attribute__((target_clones("avx2", "default"))) void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark) {
-    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
+__attribute__((target_clones("avx2", "default"))) void ColumnMeanDarknessPlain(const cv::Mat& grey, int radius, cv::Mat& dark) {
     const int count = 2 * radius + 1;
-    if (count > 256 || grey.isSubmatrix()) {
-        // OpenCV sums longer windows otherwise, and reads a region's
-        // neighbours in the larger picture beyond its edges
-        cv::Mat mean;
-        cv::blur(grey, mean, cv::Size(1, count), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(mean, grey, dark);
-        return;
-    }
-    dark.create(grey.size(), CV_8UC1);
     const int w = grey.cols, h = grey.rows;
-    if (w == 0 || h == 0) return;
     const ShortBoxMean division(count);
     auto row = [&](int y) { return grey.ptr<uint8_t>(std::clamp(y, 0, h - 1)); };
     std::vector<uint32_t> column(size_t(w), 0);
@@ -51,6 +42,85 @@ __attribute__((target_clones("avx2", "default"))) void DarknessBelowColumnMean(c
             d[x] = uint8_t(std::max(v, 0));
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four window sums' means in 32-bit lanes: OpenCV's multiply and shift.
+__attribute__((target("avx2"))) inline __m128i Mean4(__m128i sum, __m128i delta, __m128i scale) {
+    return _mm_srli_epi32(_mm_mullo_epi32(_mm_add_epi32(sum, delta), scale), ShortBoxMean::kShift);
+}
+
+// The column sums in 16-bit lanes, sixteen columns a step (a window of at
+// most 256 bytes sums to 65280 at most), each row's means from them.
+__attribute__((target("avx2"))) void ColumnMeanDarknessAvx2(const cv::Mat& grey, int radius, cv::Mat& dark) {
+    const int count = 2 * radius + 1;
+    const int w = grey.cols, h = grey.rows;
+    const ShortBoxMean division(count);
+    const __m128i delta = _mm_set1_epi32(int(division.delta)), scale = _mm_set1_epi32(int(division.scale));
+    const __m128i zero = _mm_setzero_si128();
+    auto row = [&](int y) { return grey.ptr<uint8_t>(std::clamp(y, 0, h - 1)); };
+    std::vector<uint16_t> column(size_t(w), 0);
+    uint16_t* s = column.data();
+    const int whole = w / 16 * 16;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const uint8_t* g = row(dy);
+        for (int x = 0; x < w; ++x) s[x] = uint16_t(s[x] + g[x]);
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* g = grey.ptr<uint8_t>(y);
+        uint8_t* d = dark.ptr<uint8_t>(y);
+        const uint8_t* in = row(y + radius);
+        const uint8_t* out = row(y - radius - 1);
+        const bool slide = y > 0;
+        for (int x = 0; x < whole; x += 16) {
+            __m128i* sums = reinterpret_cast<__m128i*>(s + x);
+            __m128i lo = _mm_loadu_si128(sums), hi = _mm_loadu_si128(sums + 1);
+            if (slide) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+                lo = _mm_sub_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi8(a, zero)), _mm_unpacklo_epi8(b, zero));
+                hi = _mm_sub_epi16(_mm_add_epi16(hi, _mm_unpackhi_epi8(a, zero)), _mm_unpackhi_epi8(b, zero));
+                _mm_storeu_si128(sums, lo);
+                _mm_storeu_si128(sums + 1, hi);
+            }
+            const __m128i meanLo = _mm_packs_epi32(Mean4(_mm_unpacklo_epi16(lo, zero), delta, scale),
+                                                   Mean4(_mm_unpackhi_epi16(lo, zero), delta, scale));
+            const __m128i meanHi = _mm_packs_epi32(Mean4(_mm_unpacklo_epi16(hi, zero), delta, scale),
+                                                   Mean4(_mm_unpackhi_epi16(hi, zero), delta, scale));
+            const __m128i mean = _mm_packus_epi16(meanLo, meanHi);
+            const __m128i grey16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_subs_epu8(mean, grey16));
+        }
+        for (int x = whole; x < w; ++x) {
+            if (slide) s[x] = uint16_t(s[x] + in[x] - out[x]);
+            const int v = int(division.Mean(s[x])) - int(g[x]);
+            d[x] = uint8_t(std::max(v, 0));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2) {
+    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
+    const int count = 2 * radius + 1;
+    if (count > 256 || grey.isSubmatrix()) {
+        // OpenCV sums longer windows otherwise, and reads a region's
+        // neighbours in the larger picture beyond its edges
+        cv::Mat mean;
+        cv::blur(grey, mean, cv::Size(1, count), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(mean, grey, dark);
+        return;
+    }
+    dark.create(grey.size(), CV_8UC1);
+    if (grey.cols == 0 || grey.rows == 0) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (allowAvx2 && avx2) return ColumnMeanDarknessAvx2(grey, radius, dark);
+#endif
+    (void)allowAvx2;
+    ColumnMeanDarknessPlain(grey, radius, dark);
 }
 
 namespace {

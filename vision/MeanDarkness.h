@@ -14,12 +14,12 @@
 namespace vision {
 
 // `grey` CV_8UC1; `dark` becomes CV_8UC1 of its size (not `grey` itself).
-void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark);
+// `allowAvx2`: false takes the plain loops even where the processor has AVX2
+// (for the tests of both).
+void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2 = true);
 
 // The same against the mean of the pixel's row around it (the 2 * radius + 1
 // columns centred on it): cv::blur with cv::Size(2 * radius + 1, 1).
-// `allowAvx2`: false takes the plain loops even where the processor has AVX2
-// (for the tests of both).
 void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2 = true);
 
 }  // namespace vision

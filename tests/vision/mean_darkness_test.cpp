@@ -31,8 +31,11 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
                 cv::Mat mean, expected, got;
                 cv::blur(grey, mean, cv::Size(1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
                 cv::subtract(mean, grey, expected);
-                vision::DarknessBelowColumnMean(grey, radius, got);
-                ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << s << ", radius " << radius << (region ? ", region" : "");
+                for (bool avx2 : {true, false}) {
+                    vision::DarknessBelowColumnMean(grey, radius, got, avx2);
+                    ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0)
+                        << s << ", radius " << radius << (region ? ", region" : "") << (avx2 ? ", AVX2" : ", plain");
+                }
                 cv::Mat expectedRows, gotRows;
                 cv::blur(grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
                 cv::subtract(mean, grey, expectedRows);
@@ -54,19 +57,25 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytes) {
 }
 
 // The largest window sums, white paper and stripes of black and white (the
-// fast row pass's running sums wrap in 16 bits; its windows must not).
+// fast passes sum in 16 bits, the row's running sums wrapping; no window may).
 TEST(DarknessBelowColumnMean, GivesOpenCvsBytesAtTheLargestSums) {
     cv::setNumThreads(1);
     cv::Mat white(40, 600, CV_8U, cv::Scalar(255)), stripes(40, 600, CV_8U, cv::Scalar(0));
     for (int x = 0; x < stripes.cols; x += 5) stripes.col(x).setTo(255);
     for (const cv::Mat* grey : {&white, &stripes})
         for (int radius : {12, 127}) {
-            cv::Mat mean, expected, got;
+            cv::Mat mean, expected, got, transposed, expectedDown, gotDown;
             cv::blur(*grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
             cv::subtract(mean, *grey, expected);
+            cv::transpose(*grey, transposed);
+            cv::blur(transposed, mean, cv::Size(1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+            cv::subtract(mean, transposed, expectedDown);
             for (bool avx2 : {true, false}) {
                 vision::DarknessBelowRowMean(*grey, radius, got, avx2);
                 EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0) << "radius " << radius << (avx2 ? ", AVX2" : ", plain");
+                vision::DarknessBelowColumnMean(transposed, radius, gotDown, avx2);
+                EXPECT_EQ(cv::norm(gotDown, expectedDown, cv::NORM_INF), 0)
+                    << "radius " << radius << (avx2 ? ", AVX2" : ", plain") << ", down the columns";
             }
         }
 }
