@@ -169,6 +169,21 @@ __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, const Affi
     }
 }
 
+// t to the blend's fixed point (t + 1) 65536 as the pixel loop makes it in
+// double, -1 (out of the tile) unless low < t < high. For every float in
+// (-1, 30000) that is floor(t 65536) + 65536 in float (t 65536 is exact),
+// but for t in [-2^-54, 0), where t + 1 rounds to 1 in double: 65536 there
+// (every float of the range checked).
+__attribute__((target("sse4.1"), always_inline)) inline __m128i FixedPoint(__m128 t, __m128 low, __m128 high,
+                                                                            __m128i outside) {
+    const __m128i whole = _mm_cvttps_epi32(_mm_floor_ps(_mm_mul_ps(t, _mm_set1_ps(65536.0f))));
+    const __m128i up =
+        _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(t, _mm_set1_ps(-0x1p-54f)), _mm_cmplt_ps(t, _mm_setzero_ps())));
+    const __m128i v = _mm_sub_epi32(_mm_add_epi32(whole, _mm_set1_epi32(65536)), up);  // up: -1 where it applies
+    const __m128i in = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(t, low), _mm_cmplt_ps(t, high)));
+    return _mm_or_si128(_mm_and_si128(v, in), _mm_andnot_si128(in, outside));
+}
+
 // A perspective row: each lane's running sums are the ones the pixel loop
 // reaches (the same float additions, in the same order), then the same
 // division, products and fixed point.
@@ -180,15 +195,8 @@ __attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink,
     const __m128 step = _mm_setr_ps(du, dv, dw, 0.0f), tileN = _mm_set1_ps(tileSize), half = _mm_set1_ps(0.5f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-12f);
     const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(30000.0f);
-    const __m128d one = _mm_set1_pd(1.0), unit = _mm_set1_pd(65536.0);
     const __m128i outside = _mm_set1_epi32(-1);
     // t to the blend's fixed point, -1 (out of the tile) where it lies outside
-    auto fixed = [&](__m128 t) __attribute__((always_inline)) {
-        const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(t), one), unit));
-        const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), one), unit));
-        const __m128i in = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(t, low), _mm_cmplt_ps(t, high)));
-        return _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi64(lo, hi), in), _mm_andnot_si128(in, outside));
-    };
     for (const PerspectiveRow* row = rows; row < rows + n; ++row) {
         uint8_t* p = row->p;
         const int count = row->count;
@@ -199,8 +207,8 @@ __attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink,
             v = _mm_add_ps(s3, step);
             _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: u w, s1: v w, s2: w of the four pixels
             const __m128 scale = _mm_div_ps(tileN, s2);
-            const __m128i fx = fixed(_mm_sub_ps(_mm_mul_ps(s0, scale), half));
-            const __m128i fy = fixed(_mm_sub_ps(_mm_mul_ps(s1, scale), half));
+            const __m128i fx = FixedPoint(_mm_sub_ps(_mm_mul_ps(s0, scale), half), low, high, outside);
+            const __m128i fy = FixedPoint(_mm_sub_ps(_mm_mul_ps(s1, scale), half), low, high, outside);
             const __m128i finite = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(s2, absMask), tiny));
             const __m128i inside = _mm_and_si128(Inside(k, fx, fy, left), finite);
             const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
@@ -274,6 +282,26 @@ void BlendPerspectiveRows(const RowInk& ink, const PerspectiveRow* rows, int n, 
     if (n > 0 && HasSse41()) BlendPerspectiveGroups<Bpp>(ink, rows, n, du, dv, dw, tileSize);
 #else
     (void)ink, (void)rows, (void)n, (void)du, (void)dv, (void)dw, (void)tileSize;
+#endif
+}
+
+#if defined(NINELIGHT_PAINT_ROW_SSE41)
+namespace {
+__attribute__((target("sse4.1"))) void FixedPoints(const float* t, int32_t* out) {
+    const __m128i v = FixedPoint(_mm_loadu_ps(t), _mm_set1_ps(-1.0f), _mm_set1_ps(30000.0f), _mm_set1_epi32(-1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+}  // namespace
+#endif
+
+bool PerspectiveFixedPoint(const float (&t)[4], int32_t (&out)[4]) {
+#if defined(NINELIGHT_PAINT_ROW_SSE41)
+    if (!HasSse41()) return false;
+    FixedPoints(t, out);
+    return true;
+#else
+    (void)t, (void)out;
+    return false;
 #endif
 }
 

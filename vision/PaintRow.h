@@ -86,6 +86,11 @@ template <size_t Bpp>
 void BlendPerspectiveRows(const RowInk& ink, const PerspectiveRow* rows, int n, float du, float dv, float dw,
                           float tileSize);
 
+// Four tile positions t to 16.16 fixed point as the perspective groups make
+// them: (t + 1) 65536 in double, truncated, for -1 < t < 30000, else -1
+// (for the tests; false without SSE4.1).
+bool PerspectiveFixedPoint(const float (&t)[4], int32_t (&out)[4]);
+
 // Blends `count` consecutive pixels from p at the given opacities (one byte
 // each) in one colour, four at a time, as far as 16 bytes from each group's
 // first pixel lie before `end`: a recorded painting replayed. Returns how

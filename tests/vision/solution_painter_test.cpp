@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vision/DigitAtlas.h"
+#include "vision/PaintRow.h"
 #include "vision/SolutionPainter.h"
 #include "GuardedBytes.h"
 #include "PlainPaintDigit.h"
@@ -601,6 +602,39 @@ TEST(SolutionPainter, PaintsWholeLatticesAsThePlainPainterDoes) {
         painted += fast.buffer != before;
     }
     EXPECT_GT(painted, 80);
+}
+
+}  // namespace
+
+namespace {
+
+// The perspective groups' fixed point against the pixel loop's, made in
+// double: every float near 0 (where t + 1 rounds in double), round -1 and
+// 30000, at whole and half fixed-point steps, random ones across the tile
+// and beyond, and the odd ones (infinities, NaN, -0).
+TEST(SolutionPainter, PerspectiveFixedPointIsThePixelLoops) {
+    auto plain = [](float t) -> int32_t {
+        return t > -1.0 && t < 30000.0 ? int32_t(static_cast<int64_t>((double(t) + 1.0) * 65536.0)) : -1;
+    };
+    std::vector<float> ts = {0.0f, -0.0f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), -1.0f, 30000.0f, std::nextafter(-1.0f, 0.0f),
+                             std::nextafter(30000.0f, 0.0f), std::numeric_limits<float>::denorm_min(),
+                             -std::numeric_limits<float>::denorm_min()};
+    for (int e = -149; e <= 15; ++e)
+        for (const float sign : {1.0f, -1.0f}) {
+            const float v = sign * std::ldexp(1.0f, e);
+            ts.insert(ts.end(), {v, std::nextafter(v, 0.0f), std::nextafter(v, 2 * v)});
+        }
+    for (int k = -70000; k < 70000; ++k) ts.push_back(float(k) / 65536.0f + (k % 2 ? 0.5f / 65536.0f : 0.0f));
+    std::mt19937 rng(1225);
+    for (int k = 0; k < 200000; ++k) ts.push_back(std::uniform_real_distribution<float>(-2.0f, 30002.0f)(rng));
+    while (ts.size() % 4) ts.push_back(0.0f);
+    for (size_t i = 0; i < ts.size(); i += 4) {
+        const float t[4] = {ts[i], ts[i + 1], ts[i + 2], ts[i + 3]};
+        int32_t got[4];
+        if (!vision::PerspectiveFixedPoint(t, got)) GTEST_SKIP() << "no SSE4.1";
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(got[j], plain(t[j])) << "t = " << t[j];
+    }
 }
 
 }  // namespace
