@@ -9,15 +9,11 @@ namespace {
 
 cv::Point2f At(const Lattice& l, int r, int c) { return l.points[size_t(10 * r + c)]; }
 
-bool InPicture(const PictureSource& src, cv::Point2f p) {
-    return p.x >= 0 && p.y >= 0 && p.x <= float(src.Width() - 1) && p.y <= float(src.Height() - 1);
-}
-
 // How much darker a line along `d` through `p` is than the paper beside it: a
 // few samples along a cell's length from p, the darkest near the line
 // against the lighter side's mean a fifth of a cell off. Negative when the
 // samples leave the picture.
-float LineContrast(const PictureSource& src, cv::Point2f p, cv::Point2f d) {
+float LineContrast(const GreySampler& src, cv::Point2f p, cv::Point2f d) {
     const float cell = std::hypot(d.x, d.y);
     if (!(cell >= 4)) return -1;
     const cv::Point2f n(-d.y / cell, d.x / cell);
@@ -28,13 +24,13 @@ float LineContrast(const PictureSource& src, cv::Point2f p, cv::Point2f d) {
     constexpr int kAlong = 5;
     for (int k = 0; k < kAlong; ++k) {
         const cv::Point2f base = p + d * (0.2f + 0.15f * float(k));
-        if (!InPicture(src, base + n * (float(far) * step)) || !InPicture(src, base - n * (float(far) * step)))
+        if (!src.Inside(base + n * (float(far) * step)) || !src.Inside(base - n * (float(far) * step)))
             return -1;
         float line = 255, side[2] = {0, 0};
         for (int u = -far; u <= far; ++u) {
             // the samples between the line and the paper weigh in neither
             if (std::abs(u) > core && std::abs(u) < near) continue;
-            const float g = src.GreyAt(base + n * (float(u) * step));
+            const float g = src.At(base + n * (float(u) * step));
             if (std::abs(u) <= core) line = std::min(line, g);
             else side[u > 0] += g;
         }
@@ -45,8 +41,9 @@ float LineContrast(const PictureSource& src, cv::Point2f p, cv::Point2f d) {
 
 }  // namespace
 
-bool LinesEndAtBorder(const PictureSource& src, const Lattice& l) {
-    if (src.Empty()) return true;
+bool LinesEndAtBorder(const PictureSource& picture, const Lattice& l) {
+    if (picture.Empty()) return true;
+    const GreySampler src(picture);
     // each side: its border line's index, the step outward, rows (0) or columns (1)
     struct Side {
         int border, out, o;
