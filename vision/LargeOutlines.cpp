@@ -22,18 +22,21 @@ struct Run {
 // row's end are set too, and one more word, so a run of paper ends there.
 void InkBits(const uint8_t* p, int w, std::vector<uint64_t>& bits) {
     const size_t words = size_t(w + 63) / 64 + 1;
-    bits.assign(words, ~uint64_t{0});
-    int x = 0;
+    bits.resize(words);
+    for (size_t k = 0; k < words; ++k) {
+        const int x = int(k) * 64;
+        uint64_t paper = 0;
+        int b = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 16 <= w; x += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-        const uint64_t paper = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))));
-        bits[size_t(x) / 64] &= ~(paper << (x % 64));
-    }
+        for (; b < 64 && x + b + 16 <= w; b += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + b));
+            paper |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())))) << b;
+        }
 #endif
-    for (; x < w; ++x)
-        if (p[x] == 0) bits[size_t(x) / 64] &= ~(uint64_t{1} << (x % 64));
+        for (; b < 64 && x + b < w; ++b)
+            if (p[x + b] == 0) paper |= uint64_t{1} << b;
+        bits[k] = ~paper;
+    }
 }
 
 // The first pixel from x on that is paper (ink: `paper` false), or w.
@@ -80,7 +83,10 @@ void Regions(const std::vector<Run>& runs, const std::vector<int>& rowStart, std
         for (int j = rowStart[y]; j < rowStart[y + 1]; ++j) {
             const Run& c = runs[size_t(j)];
             while (i < end && runs[size_t(i)].x1 <= c.x0) ++i;
-            for (int k = i; k < end && runs[size_t(k)].x0 < c.x1; ++k) {
+            int k = i;
+            // the first run above it: the run is its own region till then
+            if (k < end && runs[size_t(k)].x0 < c.x1) region[size_t(j)] = root(k++);
+            for (; k < end && runs[size_t(k)].x0 < c.x1; ++k) {
                 const int a = root(k), b = root(j);
                 if (a != b) region[size_t(std::max(a, b))] = std::min(a, b);
             }
