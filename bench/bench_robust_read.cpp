@@ -2,6 +2,7 @@
 // out of the frame and classify them at all four quarter turns, one core.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +25,13 @@ vision::Lattice SceneLattice(const RenderedScene& scene) {
     return l;
 }
 
-// The committed model on one thread; the benchmark is skipped with the load's
-// error when the model cannot be read.
+// The committed model (or NINELIGHT_MODEL's, a candidate) on one thread; the
+// benchmark is skipped with the load's error when the model cannot be read.
 std::unique_ptr<vision::DigitNetwork> LoadNetwork(benchmark::State& state) {
     cv::setNumThreads(1);
     std::string error;
-    auto net = vision::DigitNetwork::Load(vision::DigitNetwork::DefaultModelPath(), &error);
+    const char* other = std::getenv("NINELIGHT_MODEL");
+    auto net = vision::DigitNetwork::Load(other && *other ? other : vision::DigitNetwork::DefaultModelPath(), &error);
     if (!net) state.SkipWithError(error.c_str());
     return net;
 }

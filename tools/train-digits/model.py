@@ -7,6 +7,8 @@ Architectures (--arch), all over the SIZE x SIZE input of cellnorm:
   pooled:  conv 3x3 -> pool 2 -> conv 3x3 -> pool 2 -> linear
   strided: conv 4x4 stride 2 -> conv 3x3 stride 2 -> linear
   patch:   conv 4x4 stride 4 (one feature vector per 4x4 block) -> linear -> linear
+  blocks:  conv 4x4 stride 4 -> conv 3x3 -> linear -> linear
+  overlap: conv 8x8 stride 4 (4x4 windows half over each other) -> linear -> linear
 OpenCV's convolutions are slow at these sizes and its Gemm fast, so the
 cheaper architectures put the work into the linear layers.
 """
@@ -40,6 +42,14 @@ class DigitNet(nn.Module):
         elif arch == "patch":
             s1 = s // 4
             layers = [nn.Conv2d(1, c1, 4, stride=4), R(), nn.Flatten(), nn.Linear(c1 * s1 * s1, hidden), R(),
+                      nn.Linear(hidden, CLASSES)]
+        elif arch == "blocks":
+            s2 = _out(s // 4, 3, 1)
+            layers = [nn.Conv2d(1, c1, 4, stride=4), R(), nn.Conv2d(c1, c2, 3), R(), nn.Flatten(),
+                      nn.Linear(c2 * s2 * s2, hidden), R(), nn.Linear(hidden, CLASSES)]
+        elif arch == "overlap":
+            s1 = _out(s, 8, 4)
+            layers = [nn.Conv2d(1, c1, 8, stride=4), R(), nn.Flatten(), nn.Linear(c1 * s1 * s1, hidden), R(),
                       nn.Linear(hidden, CLASSES)]
         else:
             raise ValueError("unknown architecture " + arch)

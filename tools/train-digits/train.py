@@ -195,7 +195,7 @@ def main():
     ap.add_argument("--held-out-pages", type=float, default=0.2)
     ap.add_argument("--photo-weight", type=int, default=12, help="cuts of each training photo cell")
     ap.add_argument("--epochs", type=int, default=20)
-    ap.add_argument("--arch", default="strided", choices=["pooled", "strided", "patch"])
+    ap.add_argument("--arch", default="strided", choices=["pooled", "strided", "patch", "blocks", "overlap"])
     ap.add_argument("--c1", type=int, default=8)
     ap.add_argument("--c2", type=int, default=16)
     ap.add_argument("--hidden", type=int, default=64)
