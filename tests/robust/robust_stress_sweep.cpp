@@ -246,9 +246,10 @@ std::string ClaimDetail(const SceneOptions& o) {
     if (!from) return "no claim recorded";
     const vision::BoardClaim& claim = from->frameClaim;
     std::string s = "turn " + std::to_string(claim.quarterTurns) + ", changes " + std::to_string(claim.changes) + ":";
-    // the reader's own view of those cells: its three likeliest classes
+    // the reader's own view of those cells (the session's model, NINELIGHT_MODEL's
+    // when set): its three likeliest classes
     std::string error;
-    const auto network = vision::DigitNetwork::Load(vision::DigitNetwork::DefaultModelPath(), &error);
+    const auto network = vision::DigitNetwork::Load(run.session.Robust().State().modelPath, &error);
     const auto& lattice = run.session.Robust().State().lattice;
     vision::TurnReading reading;
     if (network && lattice) reading = network->Read(run.scene.View(), *lattice);
