@@ -200,14 +200,13 @@ __attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const 
     return u;
 }
 
-// The block means from the column sums of a block's rows (3k values a
-// block, its pixels' B, G and R in turn; factor 6, whose 18 bytes a row
-// exceed one load): each
-// block's values weighted 1, 2, 1 by channel and summed in pairs
-// (pmaddwd, from the block's own first value, so no pair straddles two
-// blocks; the values beyond it weigh 0), the pairs of four blocks summed
-// across, scaled as FinishRow does. `sums` holds 8 values more than the
-// row's blocks (read, weighed 0). Returns the outputs made.
+// Factor 6 (a block's 18 bytes a row exceed one load): the block means
+// from the column sums of its rows, 3k values a block (its pixels' B, G and
+// R in turn), weighted 1, 2, 1 by channel and summed in pairs (pmaddwd,
+// from the block's own first value, so no pair straddles two blocks; the
+// values beyond it weigh 0), eight blocks a step, scaled as FinishRow does.
+// `sums` holds 8 values more than the row's blocks (read, weighed 0).
+// Returns the outputs made.
 __attribute__((target("ssse3"))) int BlocksFromSumsSsse3(const uint16_t* sums, int k, int ow, uint32_t scale,
                                                         uint8_t* out) {
     const int per = 3 * k;
@@ -239,13 +238,7 @@ __attribute__((target("ssse3"))) int BlocksFromSumsSsse3(const uint16_t* sums, i
     return u;
 }
 
-// Factors 3 to 5 of a three-channel picture straight from the rows' bytes:
-// a block's 3k bytes of a row (at most 15) in one 16-byte load from its own
-// first byte, weighted 1, 2, 1 by channel (0 beyond the block) and summed
-// in pairs (pmaddubsw), the rows added, the pairs summed to four (pmaddwd)
-// and across four blocks at once, scaled as FinishRow does. Stops short of
-// the row's last block, whose load would reach past it. Returns the
-// outputs made.
+// A block's row bytes from p weighted by w (0 past the block) and summed in pairs.
 __attribute__((target("ssse3"), always_inline)) inline __m128i Weighed(const uint8_t* p, __m128i w) {
     return _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), w);
 }
