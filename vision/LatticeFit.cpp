@@ -110,10 +110,6 @@ struct DarknessPlane {
     }
 };
 
-// The darkness profile across a line piece, which spans along positions
-// [from, to) between the lines that cross it. Only the positions near its
-// two ends are summed: digits sit in the middle of a cell and would outweigh
-// a faint line there, and the crossing lines themselves hide it.
 // A piece's sums from its first look, for its second: where the second
 // sums the same positions over a range within the first's (a piece's ends
 // moved by less than half a pixel, its search narrowed round the line),
@@ -126,6 +122,10 @@ struct KeptSums {
 
 enum class Keep { kNo, kMake, kUse };
 
+// The darkness profile across a line piece, which spans along positions
+// [from, to) between the lines that cross it. Only the positions near its
+// two ends are summed: digits sit in the middle of a cell and would outweigh
+// a faint line there, and the crossing lines themselves hide it.
 Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, int cell, float radius,
                  KeptSums* kept = nullptr, Keep keep = Keep::kNo) {
     Peak peak;
@@ -192,13 +192,6 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
     for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
         peak.mass += std::max(0.0f, p[y - lo] - base);
     return peak;
-}
-
-// Median's value (the upper one of an even count) of a few numbers, in place
-// and without a copy on the heap: the analysis takes two hundred a grid.
-float MedianOfFew(float* v, int n) {
-    std::nth_element(v, v + n / 2, v + n);
-    return v[n / 2];
 }
 
 bool Finite(const Quad& q) {

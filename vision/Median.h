@@ -6,11 +6,14 @@
 
 namespace vision {
 
-inline float Median(std::vector<float> v) {
-    if (v.empty()) return 0;
-    const size_t mid = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
-    return v[mid];
+// The same of v[0, n), reordered in place: no copy on the heap, for the
+// line analysis's two hundred a grid.
+inline float MedianOfFew(float* v, int n) {
+    if (n <= 0) return 0;
+    std::nth_element(v, v + n / 2, v + n);
+    return v[n / 2];
 }
+
+inline float Median(std::vector<float> v) { return MedianOfFew(v.data(), int(v.size())); }
 
 }  // namespace vision
