@@ -10,7 +10,6 @@ namespace {
 
 constexpr float kTurnFloor = 1e-4f;  // one odd cell must not veto a turn outright
 
-
 }  // namespace
 
 std::string DigitNetwork::DefaultModelPath() {
