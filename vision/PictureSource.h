@@ -27,29 +27,13 @@ struct PictureSource {
         if (!bottomUp) return cv::Matx33d::eye();
         return cv::Matx33d(1, 0, 0, 0, -1, pixels.rows - 1.0, 0, 0, 1);
     }
-    // Bilinear grey (B + 2G + R) / 4 at a picture point, clamped to the
-    // picture. Inline: the border checks sample it thousands of times a search.
-    float GreyAt(cv::Point2f p) const {
-        const float x = std::clamp(p.x, 0.0f, float(Width() - 1));
-        const float y = std::clamp(p.y, 0.0f, float(Height() - 1));
-        const int x0 = int(x), y0 = int(y);
-        const int x1 = std::min(x0 + 1, Width() - 1), y1 = std::min(y0 + 1, Height() - 1);
-        const float fx = x - float(x0), fy = y - float(y0);
-        const int ch = pixels.channels();
-        const uint8_t* r0 = pixels.data + pixels.step[0] * size_t(BufferRow(y0));
-        const uint8_t* r1 = pixels.data + pixels.step[0] * size_t(BufferRow(y1));
-        auto grey = [&](const uint8_t* row, int xx) {
-            const uint8_t* px = row + xx * ch;
-            return 0.25f * (float(px[0]) + 2.0f * float(px[1]) + float(px[2]));
-        };
-        return (1 - fy) * ((1 - fx) * grey(r0, x0) + fx * grey(r0, x1)) + fy * ((1 - fx) * grey(r1, x0) + fx * grey(r1, x1));
-    }
 };
 
-// PictureSource::GreyAt for many samples of one picture: its sizes, rows
-// and depth looked up once. The same value to the bit (a pixel's B + 2G + R
-// is a whole number below 2^24, so one conversion of the integer sum is the
-// float sum of its three).
+// Bilinear grey (B + 2G + R) / 4 at picture points, clamped to the picture,
+// for the many samples the border checks and the tracker take of one
+// picture: its sizes, rows and depth looked up once. A pixel's B + 2G + R is
+// a whole number below 2^24, so one conversion of the integer sum is the
+// float sum of its three (the per-channel sum in the tests is the oracle).
 class GreySampler {
 public:
     explicit GreySampler(const PictureSource& src)
