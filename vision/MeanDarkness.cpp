@@ -100,21 +100,27 @@ __attribute__((target("avx2"))) void ColumnMeanDarknessAvx2(const cv::Mat& grey,
 }
 #endif
 
+// The checks both directions make before their own passes. False when
+// nothing is left to do: an empty picture, or one the passes do not take,
+// whose darkness OpenCV then makes (it sums windows over 256 pixels
+// otherwise, and reads a region's neighbours in the larger picture beyond
+// its edges). `window` is the box along the direction.
+bool ReadyForOwnPasses(const cv::Mat& grey, int radius, cv::Size window, cv::Mat& dark) {
+    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
+    if (2 * radius + 1 > 256 || grey.isSubmatrix()) {
+        cv::Mat mean;
+        cv::blur(grey, mean, window, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::subtract(mean, grey, dark);
+        return false;
+    }
+    dark.create(grey.size(), CV_8UC1);
+    return grey.cols != 0 && grey.rows != 0;
+}
+
 }  // namespace
 
 void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2) {
-    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
-    const int count = 2 * radius + 1;
-    if (count > 256 || grey.isSubmatrix()) {
-        // OpenCV sums longer windows otherwise, and reads a region's
-        // neighbours in the larger picture beyond its edges
-        cv::Mat mean;
-        cv::blur(grey, mean, cv::Size(1, count), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(mean, grey, dark);
-        return;
-    }
-    dark.create(grey.size(), CV_8UC1);
-    if (grey.cols == 0 || grey.rows == 0) return;
+    if (!ReadyForOwnPasses(grey, radius, cv::Size(1, 2 * radius + 1), dark)) return;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (allowAvx2 && avx2) return ColumnMeanDarknessAvx2(grey, radius, dark);
@@ -209,16 +215,7 @@ __attribute__((target("avx2"))) void RowMeanDarknessAvx2(const cv::Mat& grey, in
 }  // namespace
 
 void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2) {
-    CV_Assert(grey.type() == CV_8UC1 && radius >= 0 && (grey.empty() || dark.data != grey.data));
-    const int count = 2 * radius + 1;
-    if (count > 256 || grey.isSubmatrix()) {
-        cv::Mat mean;
-        cv::blur(grey, mean, cv::Size(count, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        cv::subtract(mean, grey, dark);
-        return;
-    }
-    dark.create(grey.size(), CV_8UC1);
-    if (grey.cols == 0 || grey.rows == 0) return;
+    if (!ReadyForOwnPasses(grey, radius, cv::Size(2 * radius + 1, 1), dark)) return;
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (allowAvx2 && avx2) return RowMeanDarknessAvx2(grey, radius, dark);
