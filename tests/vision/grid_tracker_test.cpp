@@ -87,7 +87,9 @@ TEST(GridTracker, DoesNotFollowAPageSqueezedOntoACrease) {
     ASSERT_TRUE(tracker.Next(vision::SourceOfFrame(a.View()), nullptr).lattice);
     const vision::GridTracker::Result r = tracker.Next(vision::SourceOfFrame(b.View()), nullptr);
     EXPECT_FALSE(r.followed);
-    if (r.lattice) EXPECT_TRUE(vision::CellsEvenAlongLines(*r.lattice));
+    if (r.lattice) {
+        EXPECT_TRUE(vision::CellsEvenAlongLines(*r.lattice));
+    }
 }
 
 TEST(GridTracker, AFrameOfAnotherSizeIsSearchedAfresh) {
