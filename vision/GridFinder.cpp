@@ -281,7 +281,7 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& reduced
     const cv::Mat& grey = reduced.grey;
     if (grey.rows < 16 || grey.cols < 16) return std::nullopt;
     const int shortSide = std::min(grey.rows, grey.cols);
-    const double minSide = std::max(14.0, 0.12 * shortSide);
+    const double minSide = SearchMinSide(grey);
 
     cv::Mat inks[std::size(kThresholds)];
     std::vector<std::vector<cv::Point>> contours;
@@ -410,6 +410,10 @@ std::optional<Lattice> FindLattice(const cv::Mat& bgrTopDown) {
     const PictureSource src = SourceOfPicture(bgrTopDown);
     ReducedGrey scratch;
     return SearchGrid(src, scratch, nullptr);
+}
+
+double SearchMinSide(const cv::Mat& reducedGrey) {
+    return std::max(14.0, 0.12 * std::min(reducedGrey.rows, reducedGrey.cols));
 }
 
 void SearchInk(const cv::Mat& reducedGrey, cv::Mat& ink) {

@@ -59,6 +59,9 @@ std::optional<Lattice> SearchGrid(const PictureSource& src, ReducedGrey& scratch
 // view shows.
 void SearchInk(const cv::Mat& reducedGrey, cv::Mat& ink);
 
+// The least side, both ways, of an outline the search looks at in a reduced picture.
+double SearchMinSide(const cv::Mat& reducedGrey);
+
 // The lattice of the grid in a top-down BGR (or BGRA) picture, in the
 // picture's own order (RotateLattice gives the puzzle's); nullopt when there
 // is no grid. For tools that cut cells out of photos.

@@ -7,8 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace vision {
@@ -22,44 +22,107 @@ namespace {
 // two means) as long as the count stays far below 2^24 / 255 / 2.
 constexpr int kLargestExactBlock = 121;
 
-// p[i + 1] = p[i] + e[i] for i < n, from p[0]: a serial chain of additions
-// the compiler cannot widen.
-void PrefixSumsPlain(const int32_t* e, int n, int32_t* p) {
-    int32_t sum = p[0];
-    for (int i = 0; i < n; ++i) p[i + 1] = sum += e[i];
+// Each pixel's sum of the `block` pixels across it, the row's edge pixels
+// repeated r times either side: prefix sums p of the row so widened, and
+// their differences. A sum is at most 121 * 255, so 16 bits hold it and the
+// differences of prefix sums modulo 2^16 give it exactly. `p` holds
+// w + 2r + 1 values. The plain code: a serial chain of additions.
+void SumsAcrossPlain(const uint8_t* g, int w, int r, uint16_t* p, uint16_t* a) {
+    uint16_t sum = 0;
+    p[0] = 0;
+    for (int k = 1; k <= r; ++k) p[k] = sum = uint16_t(sum + g[0]);
+    for (int x = 0; x < w; ++x) p[r + 1 + x] = sum = uint16_t(sum + g[x]);
+    for (int k = 1; k <= r; ++k) p[r + w + k] = sum = uint16_t(sum + g[w - 1]);
+    const int block = 2 * r + 1;
+    for (int x = 0; x < w; ++x) a[x] = uint16_t(p[x + block] - p[x]);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Eight at a time: each 128-bit half summed in two shifted additions, the
-// low half's total added to the high half, the running total to both.
-// Whole integers: the same sums.
-__attribute__((target("avx2"))) void PrefixSumsAvx2(const int32_t* e, int n, int32_t* p) {
-    __m256i carry = _mm256_set1_epi32(p[0]);
-    const __m256i last = _mm256_set1_epi32(7);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + i));
-        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
-        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
-        const __m256i low = _mm256_shuffle_epi32(x, 0xFF);
-        x = _mm256_add_epi32(x, _mm256_permute2x128_si256(low, low, 0x08));
-        x = _mm256_add_epi32(x, carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 1), x);
-        carry = _mm256_permutevar8x32_epi32(x, last);
+// A column's running sum down the rows, `in` the row entering the window
+// and `out` the one leaving it, and each pixel's test: ink where
+// 2 sum > grey * twoCount + base.
+void DownAndTestPlain(const uint16_t* in, const uint16_t* out, int32_t* s, const uint8_t* g, int w, int32_t twoCount,
+                      int32_t base, uint8_t* d) {
+    for (int x = 0; x < w; ++x) {
+        s[x] += int32_t(in[x]) - int32_t(out[x]);
+        d[x] = 2 * s[x] > int32_t(g[x]) * twoCount + base ? 255 : 0;
     }
-    PrefixSumsPlain(e + i, n - i, p + i);
+}
+
+#if defined(__SSE2__)
+// The prefix sums eight at a time (three shifted additions, the running
+// total carried into the next eight), and the differences eight at a time.
+// Whole integers modulo 2^16: the same sums.
+__attribute__((target_clones("avx2", "default"))) void SumsAcrossSse2(const uint8_t* g, int w, int r, uint16_t* p, uint16_t* a) {
+    uint16_t sum = 0;
+    p[0] = 0;
+    for (int k = 1; k <= r; ++k) p[k] = sum = uint16_t(sum + g[0]);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i carry = _mm_set1_epi16(int16_t(sum));
+    uint16_t* q = p + r + 1;
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi16(v, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + x), v);
+        // the last sum in every lane
+        carry = _mm_shufflehi_epi16(v, 0xFF);
+        carry = _mm_unpackhi_epi64(carry, carry);
+    }
+    sum = uint16_t(_mm_cvtsi128_si32(carry));
+    for (; x < w; ++x) q[x] = sum = uint16_t(sum + g[x]);
+    for (int k = 1; k <= r; ++k) p[r + w + k] = sum = uint16_t(sum + g[w - 1]);
+    const int block = 2 * r + 1;
+    x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + block));
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_sub_epi16(hi, lo));
+    }
+    for (; x < w; ++x) a[x] = uint16_t(p[x + block] - p[x]);
+}
+
+// Eight columns at a time: the entering row less the leaving one in 16 bits
+// (at most 121 * 255 either way), widened and added to the sums; grey times
+// twoCount (below 2^15) by a multiply-add of the grey against twoCount and
+// zero; the two tests packed to bytes of 0 or 255.
+__attribute__((target_clones("avx2", "default"))) void DownAndTestSse2(const uint16_t* in, const uint16_t* out, int32_t* s, const uint8_t* g, int w, int32_t twoCount,
+                     int32_t base, uint8_t* d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vtwo = _mm_set1_epi32(twoCount), vbase = _mm_set1_epi32(base);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i diff = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x)));
+        const __m128i sign = _mm_srai_epi16(diff, 15);
+        __m128i* sv = reinterpret_cast<__m128i*>(s + x);
+        const __m128i s0 = _mm_add_epi32(_mm_loadu_si128(sv), _mm_unpacklo_epi16(diff, sign));
+        const __m128i s1 = _mm_add_epi32(_mm_loadu_si128(sv + 1), _mm_unpackhi_epi16(diff, sign));
+        _mm_storeu_si128(sv, s0);
+        _mm_storeu_si128(sv + 1, s1);
+        const __m128i g16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
+        const __m128i t0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(g16, zero), vtwo), vbase);
+        const __m128i t1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(g16, zero), vtwo), vbase);
+        const __m128i ink = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_add_epi32(s0, s0), t0), _mm_cmpgt_epi32(_mm_add_epi32(s1, s1), t1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packs_epi16(ink, ink));
+    }
+    DownAndTestPlain(in + x, out + x, s + x, g + x, w - x, twoCount, base, d + x);
 }
 #endif
 
-using PrefixSums = void (*)(const int32_t*, int, int32_t*);
+struct RowCode {
+    void (*across)(const uint8_t*, int, int, uint16_t*, uint16_t*);
+    void (*downAndTest)(const uint16_t*, const uint16_t*, int32_t*, const uint8_t*, int, int32_t, int32_t, uint8_t*);
+};
 
-PrefixSums PrefixSumsFor(ThresholdPath path) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && path == ThresholdPath::kFastest) return PrefixSumsAvx2;
+RowCode RowCodeFor(ThresholdPath path) {
+#if defined(__SSE2__)
+    if (path == ThresholdPath::kFastest) return {SumsAcrossSse2, DownAndTestSse2};
 #endif
     (void)path;
-    return PrefixSumsPlain;
+    return {SumsAcrossPlain, DownAndTestPlain};
 }
 
 }  // namespace
@@ -81,45 +144,44 @@ __attribute__((target_clones("avx2", "default"))) void MeanThresholdInk(const cv
     const int w = grey.cols, h = grey.rows, r = block / 2;
     if (w == 0 || h == 0) return;
     const int count = block * block;
-    const bool shortSums = count <= 256;
     const ShortBoxMean division(count);
-    auto row = [&](int y) { return grey.ptr<uint8_t>(std::clamp(y, 0, h - 1)); };
+    const RowCode code = RowCodeFor(path);
 
-    // each column's sum over the block's rows (the edge columns repeated r
-    // times either side), then along the row the sums of block columns, as
-    // prefix differences
-    std::vector<int32_t> padded(size_t(w + 2 * r), 0), prefix(size_t(w + 2 * r + 1), 0);
-    int32_t* c = padded.data() + r;
+    // Each row's sums across (SumsAcross), kept for the block's rows plus
+    // one in a ring; the window's sum is each column's running sum of those
+    // down the rows, the edge rows repeated.
+    const int slots = block + 1;
+    std::vector<uint16_t> across(size_t(slots) * size_t(w)), prefix(size_t(w + 2 * r + 1));
+    std::vector<int32_t> down(size_t(w), 0);
+    auto acrossRow = [&](int y) { return across.data() + size_t(y % slots) * size_t(w); };
+    auto sumAcross = [&](int y) { code.across(grey.ptr<uint8_t>(y), w, r, prefix.data(), acrossRow(y)); };
+    for (int dy = 0; dy <= std::min(r, h - 1); ++dy) sumAcross(dy);
+    int32_t* s = down.data();
     for (int dy = -r; dy <= r; ++dy) {
-        const uint8_t* g = row(dy);
-        for (int x = 0; x < w; ++x) c[x] += g[x];
+        const uint16_t* a = acrossRow(std::clamp(dy, 0, h - 1));
+        for (int x = 0; x < w; ++x) s[x] += a[x];
     }
-    const PrefixSums prefixSums = PrefixSumsFor(path);
     // ink where round(sum / count) >= grey + offset, that is (no sum lies
     // halfway: count is odd) 2 sum > (2 (grey + offset) - 1) count; beyond
     // these offsets every pixel is ink or none is, as with them
     const int32_t twoCount = 2 * count, base = (2 * std::clamp(offset, -256, 256) - 1) * count;
-    int32_t* p = prefix.data();
+    const bool shortSums = count <= 256;
+    const uint32_t delta = division.delta, scale = division.scale;
     for (int y = 0; y < h; ++y) {
-        if (y > 0) {
-            const uint8_t* in = row(y + r);
-            const uint8_t* out = row(y - r - 1);
-            for (int x = 0; x < w; ++x) c[x] += int32_t(in[x]) - int32_t(out[x]);
-        }
-        for (int k = 1; k <= r; ++k) {
-            c[-k] = c[0];
-            c[w - 1 + k] = c[w - 1];
-        }
-        prefixSums(padded.data(), w + 2 * r, p);
+        if (y + r < h && y > 0) sumAcross(y + r);
+        // the first row's window is summed already: nothing enters or leaves
+        const uint16_t* in = acrossRow(std::min(y + r, h - 1));
+        const uint16_t* out = y > 0 ? acrossRow(std::max(y - r - 1, 0)) : in;
         const uint8_t* g = grey.ptr<uint8_t>(y);
         uint8_t* d = ink.ptr<uint8_t>(y);
-        if (shortSums) {
-            for (int x = 0; x < w; ++x) {
-                const int mean = int(division.Mean(uint32_t(p[x + block] - p[x])));
-                d[x] = mean - int(g[x]) >= offset ? 255 : 0;
-            }
-        } else {
-            for (int x = 0; x < w; ++x) d[x] = 2 * (p[x + block] - p[x]) > int32_t(g[x]) * twoCount + base ? 255 : 0;
+        if (!shortSums) {
+            code.downAndTest(in, out, s, g, w, twoCount, base, d);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            s[x] += int32_t(in[x]) - int32_t(out[x]);
+            const int32_t mean = int32_t(((uint32_t(s[x]) + delta) * scale) >> ShortBoxMean::kShift);
+            d[x] = mean - int32_t(g[x]) >= offset ? 255 : 0;
         }
     }
 }
