@@ -18,10 +18,10 @@ struct Run {
     int x0, x1, y;
 };
 
-// Bit x of `bits` set where the row's pixel x is ink; the bits past the
-// row's end are set too, and one more word, so a run of paper ends there.
-void InkBits(const uint8_t* p, int w, std::vector<uint64_t>& bits) {
-    const size_t words = size_t(w + 63) / 64 + 1;
+// Bit x of `bits` set where the row's pixel x is paper, for the row's w
+// pixels (the bits past its end clear).
+void PaperBits(const uint8_t* p, int w, std::vector<uint64_t>& bits) {
+    const size_t words = size_t(w + 63) / 64;
     bits.resize(words);
     for (size_t k = 0; k < words; ++k) {
         const int x = int(k) * 64;
@@ -35,35 +35,38 @@ void InkBits(const uint8_t* p, int w, std::vector<uint64_t>& bits) {
 #endif
         for (; b < 64 && x + b < w; ++b)
             if (p[x + b] == 0) paper |= uint64_t{1} << b;
-        bits[k] = ~paper;
+        bits[k] = paper;
     }
-}
-
-// The first pixel from x on that is paper (ink: `paper` false), or w.
-int Next(const std::vector<uint64_t>& bits, int x, int w, bool paper) {
-    size_t k = size_t(x) / 64;
-    const uint64_t flip = paper ? ~uint64_t{0} : 0;
-    uint64_t m = (bits[k] ^ flip) & (~uint64_t{0} << (x % 64));
-    while (m == 0) {
-        if (++k == bits.size()) return w;
-        m = bits[k] ^ flip;
-    }
-    return std::min(w, int(k * 64) + __builtin_ctzll(m));
 }
 
 // The paper runs of each row, left to right; rowStart[y] indexes row y's.
+// A run starts and ends where a paper bit differs from the one before it
+// (the pixels before the row and past its end taken as ink), so the row's
+// changes, taken in turn, are its runs' starts and ends.
 void PaperRuns(const cv::Mat& ink, std::vector<Run>& runs, std::vector<int>& rowStart) {
     const int w = ink.cols, h = ink.rows;
     rowStart.assign(size_t(h) + 1, 0);
     std::vector<uint64_t> bits;
+    std::vector<int> changes(size_t(w) + 2);
     for (int y = 0; y < h; ++y) {
         rowStart[size_t(y)] = int(runs.size());
-        InkBits(ink.ptr<uint8_t>(y), w, bits);
-        for (int x = Next(bits, 0, w, true); x < w;) {
-            const int end = Next(bits, x, w, false);
-            runs.push_back({x, end, y});
-            x = end < w ? Next(bits, end, w, true) : w;
+        PaperBits(ink.ptr<uint8_t>(y), w, bits);
+        int* c = changes.data();
+        uint64_t before = 0;
+        for (size_t k = 0; k < bits.size(); ++k) {
+            const uint64_t b = bits[k];
+            uint64_t t = b ^ ((b << 1) | before);
+            before = b >> 63;
+            const int at = int(k) * 64;
+            while (t) {
+                *c++ = at + __builtin_ctzll(t);
+                t &= t - 1;
+            }
         }
+        // a run still open at the last word's end (the row's) ends there
+        if (before) *c++ = w;
+        const int n = int(c - changes.data());
+        for (int i = 0; i < n; i += 2) runs.push_back({changes[size_t(i)], changes[size_t(i) + 1], y});
     }
     rowStart[size_t(h)] = int(runs.size());
 }
