@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -189,6 +190,33 @@ __attribute__((target("avx2"))) inline void Map4(RowMapAvx2& r, __m128i& X, __m1
     Y = _mm256_cvtpd_epi32(fy);
 }
 
+// The same where the block row's w is nowhere 0 and no position reaches the
+// int range (MapNeedsNoChecks): the same values without the two tests.
+__attribute__((target("avx2"))) inline void Map4Unchecked(RowMapAvx2& r, __m128i& X, __m128i& Y) {
+    const __m256d w = _mm256_div_pd(_mm256_set1_pd(double(kTabSize)), _mm256_add_pd(_mm256_loadu_pd(r.t6 + r.at), r.w0));
+    const __m256d fx = _mm256_mul_pd(_mm256_add_pd(r.x0, _mm256_loadu_pd(r.t0 + r.at)), w);
+    const __m256d fy = _mm256_mul_pd(_mm256_add_pd(r.y0, _mm256_loadu_pd(r.t3 + r.at)), w);
+    r.at += 4;
+    X = _mm256_cvtpd_epi32(fx);
+    Y = _mm256_cvtpd_epi32(fy);
+}
+
+// Whether the first `n` entries of a block row's map need neither OpenCV's
+// test for w = 0 nor its clamp: each of x0 + M[0] i, y0 + M[3] i and
+// w0 + M[6] i, rounded as the map rounds them, is monotone in i, and so is
+// 32 / w while w keeps its sign, so their ends bound them all.
+__attribute__((target("avx2"))) inline bool MapNeedsNoChecks(const RowMapAvx2& r, int n) {
+    const double w0 = _mm256_cvtsd_f64(r.w0), x0 = _mm256_cvtsd_f64(r.x0), y0 = _mm256_cvtsd_f64(r.y0);
+    const double wa = w0 + r.t6[0], wb = w0 + r.t6[n - 1];
+    if (!((wa > 0 && wb > 0) || (wa < 0 && wb < 0))) return false;
+    const double w = std::max(std::abs(double(kTabSize) / wa), std::abs(double(kTabSize) / wb));
+    const double x = std::max(std::abs(x0 + r.t0[0]), std::abs(x0 + r.t0[n - 1]));
+    const double y = std::max(std::abs(y0 + r.t3[0]), std::abs(y0 + r.t3[n - 1]));
+    // far below INT_MAX, whatever the last bits of the products
+    constexpr double kBound = double(1 << 30);
+    return x * w < kBound && y * w < kBound;
+}
+
 // Four pixels (the first n of them written) the way of the SSE2 path: each
 // pixel pair fetched on its own where all four samples lie inside, else
 // pixel by pixel with the edges repeated.
@@ -270,6 +298,75 @@ __attribute__((target("avx2"))) inline bool Window8(const Source& s, __m128i Xa,
     return true;
 }
 
+// The same for a source of at most 1024 columns and rows, the positions
+// taken in 16 bits at once: one that saturates there (outside the source
+// by far) spreads the eight too wide, so nothing wrong is read. The window
+// starts at the nearer of the first and last pixel's source pixel (a
+// row's samples run one way); eight that turn back fail and are sampled
+// pixel by pixel.
+__attribute__((target("avx2"))) inline bool Window8Small(const Source& s, __m128i Xa, __m128i Ya, __m128i Xb,
+                                                         __m128i Yb, uint8_t* d) {
+    const __m128i X = _mm_packs_epi32(Xa, Xb), Y = _mm_packs_epi32(Ya, Yb);
+    const __m128i sx = _mm_srai_epi16(X, kInterBits), sy = _mm_srai_epi16(Y, kInterBits);
+    const __m128i bx = _mm_broadcastw_epi16(_mm_min_epi16(sx, _mm_srli_si128(sx, 14)));
+    const __m128i by = _mm_broadcastw_epi16(_mm_min_epi16(sy, _mm_srli_si128(sy, 14)));
+    const int minX = int16_t(_mm_cvtsi128_si32(bx)), minY = int16_t(_mm_cvtsi128_si32(by));
+    if (minX < 0 || minY < 0 || minX + 16 > s.cols || minY + 3 > s.rows) return false;
+    // each within 0 to 14 columns and 0 to 1 rows of the window's first (unsigned: none before it)
+    const __m128i dx = _mm_sub_epi16(sx, bx), dy = _mm_sub_epi16(sy, by);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i beyond = _mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(14)), _mm_subs_epu16(dy, one));
+    if (!_mm_testz_si128(beyond, beyond)) return false;
+    const uint8_t* base = s.s0 + size_t(minY) * s.step + size_t(minX);
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + s.step));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * s.step));
+    const __m128i pick = _mm_add_epi16(_mm_mullo_epi16(dx, _mm_set1_epi16(0x0101)), _mm_set1_epi16(0x0100));
+    const __m128i lower = _mm_cmpeq_epi16(dy, one);
+    const __m128i p1 = _mm_shuffle_epi8(r1, pick);
+    const __m128i top = _mm_blendv_epi8(_mm_shuffle_epi8(r0, pick), p1, lower);
+    const __m128i bottom = _mm_blendv_epi8(p1, _mm_shuffle_epi8(r2, pick), lower);
+
+    const __m128i fraction = _mm_set1_epi16(kTabSize - 1), full = _mm_set1_epi16(kTabSize);
+    const __m128i a = _mm_and_si128(X, fraction), b = _mm_and_si128(Y, fraction);
+    const __m128i across = _mm_or_si128(_mm_sub_epi16(full, a), _mm_slli_epi16(a, 8));  // bytes 32 - a, a
+    const __m128i h0 = _mm_maddubs_epi16(top, across), h1 = _mm_maddubs_epi16(bottom, across);
+    const __m128i ib = _mm_sub_epi16(full, b);
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(h0, h1), _mm_unpacklo_epi16(ib, b));
+    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(h0, h1), _mm_unpackhi_epi16(ib, b));
+    const __m128i round = _mm_set1_epi32(512);
+    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(lo, round), 10),
+                                      _mm_srli_epi32(_mm_add_epi32(hi, round), 10));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+    return true;
+}
+
+// One block's row of `bw` pixels into `d`. `kPlain`: a source of at most
+// 1024 columns and rows whose map in this row needs no checks.
+template <bool kPlain>
+__attribute__((target("avx2"))) inline void BlockRow(const Source& s, RowMapAvx2& r, bool vector, uint8_t* d, int bw) {
+    int i = 0;
+    for (; vector && i + 8 <= bw; i += 8) {
+        __m128i Xa, Ya, Xb, Yb;
+        if constexpr (kPlain) {
+            Map4Unchecked(r, Xa, Ya);
+            Map4Unchecked(r, Xb, Yb);
+            if (Window8Small(s, Xa, Ya, Xb, Yb, d + i)) continue;
+        } else {
+            Map4(r, Xa, Ya);
+            Map4(r, Xb, Yb);
+            if (Window8(s, Xa, Ya, Xb, Yb, d + i)) continue;
+        }
+        Sample4(s, vector, Xa, Ya, d + i, 4);
+        Sample4(s, vector, Xb, Yb, d + i + 4, 4);
+    }
+    for (; i < bw; i += 4) {
+        __m128i X, Y;
+        Map4(r, X, Y);
+        Sample4(s, vector, X, Y, d + i, std::min(4, bw - i));
+    }
+}
+
 // The map four lanes at once in 256-bit doubles, the samples eight at a time
 // from a window of the source where they lie close (a gather of the pixel
 // pairs was slower than fetching them one by one).
@@ -277,6 +374,7 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
     const int width = dst.cols, height = dst.rows, bw0 = BlockWidth(dst.size());
     // the offsets in 32 bits
     const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX && double(s.step) * s.rows < double(INT_MAX);
+    const bool small = s.cols <= 1024 && s.rows <= 1024;
     // room for the last group of four, which may reach past the block
     const size_t room = size_t(bw0) + 4;
     std::vector<double> products(3 * room);
@@ -297,20 +395,11 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
             r.y0 = _mm256_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
             r.w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
             r.at = 0;
-            int i = 0;
-            for (; vector && i + 8 <= bw; i += 8) {
-                __m128i Xa, Ya, Xb, Yb;
-                Map4(r, Xa, Ya);
-                Map4(r, Xb, Yb);
-                if (Window8(s, Xa, Ya, Xb, Yb, D + xb + i)) continue;
-                Sample4(s, vector, Xa, Ya, D + xb + i, 4);
-                Sample4(s, vector, Xb, Yb, D + xb + i + 4, 4);
-            }
-            for (; i < bw; i += 4) {
-                __m128i X, Y;
-                Map4(r, X, Y);
-                Sample4(s, vector, X, Y, D + xb + i, std::min(4, bw - i));
-            }
+            const int mapped = (bw + 3) / 4 * 4;
+            if (small && MapNeedsNoChecks(r, mapped))
+                BlockRow<true>(s, r, vector, D + xb, bw);
+            else
+                BlockRow<false>(s, r, vector, D + xb, bw);
         }
     }
 }
