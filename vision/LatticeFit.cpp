@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <emmintrin.h>
@@ -39,6 +40,7 @@ struct Peak {
 struct DarknessPlane {
     const cv::Mat* dark = nullptr;
     bool columns = false;
+    RowMeanDarknessRows* rows = nullptr;  // the rows of `dark` made as they are read; null: all made
 
     int Across() const { return columns ? dark->cols : dark->rows; }
     int Along() const { return columns ? dark->rows : dark->cols; }
@@ -74,6 +76,10 @@ struct DarknessPlane {
     }
 
     void ColumnSums(int lo, int len, int a0, int a1, int b0, int b1, int* sums) const {
+        if (rows) {
+            rows->Need(a0, a1);
+            rows->Need(b0, b1);
+        }
         if (len >= 16 && (a1 - a0) + (b1 - b0) <= 257) {
             // sixteen positions at a time in 16-bit lanes (257 bytes fit); the
             // last group overlaps the one before it and writes the same sums
@@ -344,9 +350,10 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
     // column (for horizontal lines) or row around it, so the lines crossing a
     // piece add nothing to its profile
     cv::Mat mean, dark[2];
+    std::optional<RowMeanDarknessRows> rows;
     if (darkness == LineDarkness::kAgainstMean) {
         DarknessBelowColumnMean(grid.grey, c, dark[0]);
-        DarknessBelowRowMean(grid.grey, c, dark[1]);
+        rows.emplace(grid.grey, c, dark[1]);
     } else {
         // wider than a box line blurred, narrower than a shadow's band
         const int k = std::max(5, int(std::lround(0.35f * float(c))) | 1);
@@ -357,7 +364,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                          cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
         cv::subtract(mean, grid.grey, dark[1]);
     }
-    const DarknessPlane plane[2] = {{&dark[0], false}, {&dark[1], true}};
+    const DarknessPlane plane[2] = {{&dark[0], false, nullptr}, {&dark[1], true, rows ? &*rows : nullptr}};
 
     // expected positions: the regular grid, or the prior seen through this rectification
     float rx[100], ry[100];

@@ -133,15 +133,15 @@ namespace {
 
 // A row's window sums from its running sum, the edge pixels repeated
 // outwards: the running sum is the one serial step, the rest vectorises.
-__attribute__((target_clones("avx2", "default"))) void RowMeanDarknessPlain(const cv::Mat& grey, int radius, cv::Mat& dark) {
+// Rows [y0, y1); `r` room for the padded row's running sums (w + 2 radius + 1).
+__attribute__((target_clones("avx2", "default"))) void RowMeanDarknessPlain(const cv::Mat& grey, int radius, cv::Mat& dark,
+                                                                            int y0, int y1, uint32_t* r) {
     const int count = 2 * radius + 1;
-    const int w = grey.cols, h = grey.rows;
+    const int w = grey.cols;
     const ShortBoxMean division(count);
     const uint32_t delta = division.delta, scale = division.scale;
-    // run[i]: the padded row's pixels before i (pixel x of the row at i = x + radius)
-    std::vector<uint32_t> run(size_t(w + 2 * radius + 1));
-    uint32_t* r = run.data();
-    for (int y = 0; y < h; ++y) {
+    // r[i]: the padded row's pixels before i (pixel x of the row at i = x + radius)
+    for (int y = y0; y < y1; ++y) {
         const uint8_t* g = grey.ptr<uint8_t>(y);
         uint8_t* d = dark.ptr<uint8_t>(y);
         uint32_t s = 0;
@@ -162,18 +162,16 @@ __attribute__((target_clones("avx2", "default"))) void RowMeanDarknessPlain(cons
 // The same with the running sum eight pixels at a time in 16-bit lanes,
 // which wrap: a window's sum (at most 256 bytes, 65280) comes out whole as
 // the difference of two of them all the same.
-__attribute__((target("avx2"))) void RowMeanDarknessAvx2(const cv::Mat& grey, int radius, cv::Mat& dark) {
+// Rows [y0, y1); `b` room for the padded row and eight bytes more (read and
+// not used), `r` for its running sums (w + 2 radius + 9).
+__attribute__((target("avx2"))) void RowMeanDarknessAvx2(const cv::Mat& grey, int radius, cv::Mat& dark, int y0, int y1,
+                                                         uint8_t* b, uint16_t* r) {
     const int count = 2 * radius + 1;
-    const int w = grey.cols, h = grey.rows, padded = w + 2 * radius;
+    const int w = grey.cols, padded = w + 2 * radius;
     const ShortBoxMean division(count);
     const __m128i delta = _mm_set1_epi32(int(division.delta)), scale = _mm_set1_epi32(int(division.scale));
     const __m128i zero = _mm_setzero_si128();
-    // the padded row (and eight bytes more, read and not used), its running sums
-    std::vector<uint8_t> row(size_t(padded + 8));
-    std::vector<uint16_t> run(size_t(padded + 9));
-    uint8_t* b = row.data();
-    uint16_t* r = run.data();
-    for (int y = 0; y < h; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const uint8_t* g = grey.ptr<uint8_t>(y);
         uint8_t* d = dark.ptr<uint8_t>(y);
         std::memset(b, g[0], size_t(radius));
@@ -214,14 +212,48 @@ __attribute__((target("avx2"))) void RowMeanDarknessAvx2(const cv::Mat& grey, in
 
 }  // namespace
 
-void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2) {
+RowMeanDarknessRows::RowMeanDarknessRows(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2)
+    : grey_(grey), dark_(dark), radius_(radius) {
     if (!ReadyForOwnPasses(grey, radius, cv::Size(2 * radius + 1, 1), dark)) return;
+    made_.assign(size_t(grey.rows), 0);
+    const size_t padded = size_t(grey.cols) + 2 * size_t(radius);
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (allowAvx2 && avx2) return RowMeanDarknessAvx2(grey, radius, dark);
+    avx2_ = allowAvx2 && avx2;
 #endif
     (void)allowAvx2;
-    RowMeanDarknessPlain(grey, radius, dark);
+    if (avx2_) {
+        row_.resize(padded + 8);
+        run16_.resize(padded + 9);
+    } else {
+        run32_.resize(padded + 1);
+    }
+}
+
+void RowMeanDarknessRows::MakeRows(int y0, int y1) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_) return RowMeanDarknessAvx2(grey_, radius_, dark_, y0, y1, row_.data(), run16_.data());
+#endif
+    RowMeanDarknessPlain(grey_, radius_, dark_, y0, y1, run32_.data());
+}
+
+void RowMeanDarknessRows::MakeMissing(int y0, int y1) {
+    for (int y = y0; y < y1;) {
+        if (made_[size_t(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < y1 && !made_[size_t(end)]) ++end;
+        MakeRows(y, end);
+        std::fill(made_.begin() + y, made_.begin() + end, uint8_t(1));
+        y = end;
+    }
+}
+
+void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2) {
+    RowMeanDarknessRows rows(grey, radius, dark, allowAvx2);
+    rows.Need(0, grey.rows);
 }
 
 }  // namespace vision

@@ -9,6 +9,9 @@
 // grid lies (no transposed copy).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 namespace vision {
@@ -21,5 +24,36 @@ void DarknessBelowColumnMean(const cv::Mat& grey, int radius, cv::Mat& dark, boo
 // The same against the mean of the pixel's row around it (the 2 * radius + 1
 // columns centred on it): cv::blur with cv::Size(2 * radius + 1, 1).
 void DarknessBelowRowMean(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2 = true);
+
+// The same a few rows at a time, each made when first asked for: a row's
+// darkness needs nothing but its own row, and the vertical lines' profiles
+// read the rows near the horizontal lines only. `grey` and `dark` (created
+// here, as above) must outlive it; a picture the own passes do not take
+// has its whole darkness made at once.
+class RowMeanDarknessRows {
+public:
+    RowMeanDarknessRows(const cv::Mat& grey, int radius, cv::Mat& dark, bool allowAvx2 = true);
+    // rows [y0, y1) of `dark` made (clipped to the picture)
+    void Need(int y0, int y1) {
+        // mostly asked again for rows made before
+        y0 = y0 < 0 ? 0 : y0;
+        y1 = y1 > int(made_.size()) ? int(made_.size()) : y1;
+        for (int y = y0; y < y1; ++y)
+            if (!made_[size_t(y)]) return MakeMissing(y, y1);
+    }
+
+private:
+    void MakeMissing(int y0, int y1);
+    void MakeRows(int y0, int y1);
+
+    const cv::Mat& grey_;
+    cv::Mat& dark_;
+    int radius_;
+    bool avx2_ = false;
+    std::vector<uint8_t> made_;  // per row; empty when all was made at once
+    std::vector<uint8_t> row_;
+    std::vector<uint16_t> run16_;
+    std::vector<uint32_t> run32_;
+};
 
 }  // namespace vision

@@ -80,6 +80,37 @@ TEST(DarknessBelowColumnMean, GivesOpenCvsBytesAtTheLargestSums) {
         }
 }
 
+// Rows made as they are asked for, in overlapping runs and out of order,
+// partly beyond the picture: each the same bytes as OpenCV's, on both paths.
+TEST(RowMeanDarknessRows, GivesOpenCvsBytesRowByRow) {
+    cv::setNumThreads(1);
+    std::mt19937 rng(3);
+    for (const cv::Size& s : {cv::Size(231, 231), cv::Size(17, 40), cv::Size(1, 9)})
+        for (int radius : {0, 5, 21}) {
+            cv::Mat grey(s, CV_8U), mean, expected;
+            cv::randu(grey, 0, 256);
+            cv::blur(grey, mean, cv::Size(2 * radius + 1, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+            cv::subtract(mean, grey, expected);
+            for (bool avx2 : {true, false}) {
+                cv::Mat dark;
+                vision::RowMeanDarknessRows rows(grey, radius, dark, avx2);
+                ASSERT_EQ(dark.size(), s);
+                std::vector<bool> asked(size_t(s.height), false);
+                std::uniform_int_distribution<int> at(-3, s.height + 2), len(0, 6);
+                for (int k = 0; k < 40; ++k) {
+                    const int y0 = at(rng), y1 = y0 + len(rng);
+                    rows.Need(y0, y1);
+                    for (int y = std::max(y0, 0); y < std::min(y1, s.height); ++y) asked[size_t(y)] = true;
+                    for (int y = 0; y < s.height; ++y) {
+                        if (!asked[size_t(y)]) continue;
+                        ASSERT_EQ(cv::norm(dark.row(y), expected.row(y), cv::NORM_INF), 0)
+                            << s << ", radius " << radius << ", row " << y << (avx2 ? ", AVX2" : ", plain");
+                    }
+                }
+            }
+        }
+}
+
 // An empty picture has an empty darkness (its data and a fresh result's are
 // both null, which is no aliasing).
 TEST(DarknessBelowColumnMean, EmptyForAnEmptyPicture) {
