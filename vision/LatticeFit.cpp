@@ -51,17 +51,28 @@ struct DarknessPlane {
         if (columns) return ColumnSums(lo, len, a0, a1, b0, b1, sums);
         const int cols = dark->cols;
         if (a1 - a0 <= 8 && b1 - b0 <= 8 && a0 + 8 <= cols && b0 + 8 <= cols) {
-            // a piece's ends are a few pixels each: both in one register, summed by one SAD
+            // a piece's ends are a few pixels each: two rows' first ends in
+            // one register and their second in another, summed by two SADs
             auto mask = [](int n) { return n >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1; };
             const uint64_t ma = mask(a1 - a0), mb = mask(b1 - b0);
+            const __m128i maskA = _mm_set1_epi64x(int64_t(ma)), maskB = _mm_set1_epi64x(int64_t(mb));
             const __m128i zero = _mm_setzero_si128();
-            for (int k = 0; k < len; ++k) {
-                const uint8_t* d = dark->ptr<uint8_t>(lo + k);
-                uint64_t va, vb;
-                std::memcpy(&va, d + a0, 8);
-                std::memcpy(&vb, d + b0, 8);
-                const __m128i both = _mm_sad_epu8(_mm_set_epi64x(int64_t(vb & mb), int64_t(va & ma)), zero);
-                sums[k] = _mm_cvtsi128_si32(both) + _mm_extract_epi16(both, 4);
+            const size_t step = dark->step[0];
+            const uint8_t* d = dark->ptr<uint8_t>(lo);
+            auto eight = [](const uint8_t* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+            int k = 0;
+            for (; k + 2 <= len; k += 2, d += 2 * step) {
+                const __m128i ends = _mm_unpacklo_epi64(eight(d + a0), eight(d + step + a0));
+                const __m128i others = _mm_unpacklo_epi64(eight(d + b0), eight(d + step + b0));
+                const __m128i both = _mm_add_epi32(_mm_sad_epu8(_mm_and_si128(ends, maskA), zero),
+                                                   _mm_sad_epu8(_mm_and_si128(others, maskB), zero));
+                sums[k] = _mm_cvtsi128_si32(both);
+                sums[k + 1] = _mm_cvtsi128_si32(_mm_unpackhi_epi64(both, both));
+            }
+            if (k < len) {
+                const __m128i both = _mm_add_epi32(_mm_sad_epu8(_mm_and_si128(eight(d + a0), maskA), zero),
+                                                   _mm_sad_epu8(_mm_and_si128(eight(d + b0), maskB), zero));
+                sums[k] = _mm_cvtsi128_si32(both);
             }
             return;
         }
@@ -128,12 +139,31 @@ struct KeptSums {
 
 enum class Keep { kNo, kMake, kUse };
 
+// The first of the largest of q[0, n), n >= 1 (none negative or NaN: the
+// first equal to their maximum is the one a scan keeping the first
+// largest finds).
+inline int FirstLargest(const float* q, int n) {
+    __m128 m = _mm_set1_ps(q[0]);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) m = _mm_max_ps(m, _mm_loadu_ps(q + i));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    float largest = _mm_cvtss_f32(m);
+    for (; i < n; ++i) largest = std::max(largest, q[i]);
+    int k = 0;
+    while (q[k] != largest) ++k;
+    return k;
+}
+
 // The darkness profile across a line piece, which spans along positions
 // [from, to) between the lines that cross it. Only the positions near its
 // two ends are summed: digits sit in the middle of a cell and would outweigh
 // a faint line there, and the crossing lines themselves hide it.
+// `minStrength`: a peak weaker than this is not measured further (its
+// shoulders and mass left out, never a line), for a caller that would not
+// take it.
 Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, int cell, float radius,
-                 KeptSums* kept = nullptr, Keep keep = Keep::kNo) {
+                 KeptSums* kept = nullptr, Keep keep = Keep::kNo, float minStrength = 0) {
     Peak peak;
     const int n = dark.Across(), cols = dark.Along();
     const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(cols))));
@@ -147,13 +177,18 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
     const int lo = std::max(0, int(std::floor(expected - reach)));
     const int hi = std::min(n - 1, int(std::ceil(expected + reach)));
     if (hi - lo < 2) return peak;
-
-    float p[256];
-    float q[256];
     const int len = hi - lo + 1;
     if (len > 256) return peak;
+    // where the peak is searched, inside the profile's ends
+    const int s0 = std::max(lo + 1, int(std::ceil(expected - radius)));
+    const int s1 = std::min(hi - 1, int(std::floor(expected + radius)));
+    if (s1 < s0) return peak;
+
+    // room past len for the groups of four below
+    float p[256 + 8];
+    float q[256 + 8];
     const float inv = 1.0f / float(a1 - a0 + b1 - b0);
-    int sums[256];
+    alignas(16) int sums[256 + 8];
     if (keep == Keep::kUse && kept->len > 0 && a0 == kept->a0 && a1 == kept->a1 && b0 == kept->b0 &&
         b1 == kept->b1 && lo >= kept->lo && lo + len <= kept->lo + kept->len) {
         std::copy(kept->sums + (lo - kept->lo), kept->sums + (lo - kept->lo) + len, sums);
@@ -164,22 +199,26 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
             std::copy(sums, sums + len, kept->sums);
         }
     }
-    for (int k = 0; k < len; ++k) p[k] = float(sums[k]) * inv;
+    std::fill(sums + len, sums + len + 8, 0);
+    const __m128 vinv = _mm_set1_ps(inv);
+    for (int k = 0; k < len + 3; k += 4)  // the extra lanes unused
+        _mm_storeu_ps(p + k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(sums + k))), vinv));
+    // the smoothed profile, only where the search and its neighbours read it
+    const int q0 = s0 - lo - 1, q1 = s1 - lo + 1;  // within [0, len - 1]
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    for (int i = std::max(q0, 1); i <= q1; i += 4) {  // may run past q1, within the arrays
+        const __m128 before = _mm_loadu_ps(p + i - 1), at = _mm_loadu_ps(p + i), after = _mm_loadu_ps(p + i + 1);
+        _mm_storeu_ps(q + i, _mm_mul_ps(quarter, _mm_add_ps(_mm_add_ps(before, _mm_add_ps(at, at)), after)));
+    }
     q[0] = p[0];
     q[len - 1] = p[len - 1];
-    for (int i = 1; i + 1 < len; ++i) q[i] = 0.25f * (p[i - 1] + 2 * p[i] + p[i + 1]);
-
-    const int s0 = std::max(lo + 1, int(std::ceil(expected - radius)));
-    const int s1 = std::min(hi - 1, int(std::floor(expected + radius)));
-    if (s1 < s0) return peak;
-    int best = s0;
-    for (int y = s0 + 1; y <= s1; ++y)
-        if (q[y - lo] > q[best - lo]) best = y;
+    const int best = s0 + FirstLargest(q + (s0 - lo), s1 - s0 + 1);
     const float a = q[best - lo - 1], b = q[best - lo], c = q[best - lo + 1];
     const float den = a - 2 * b + c;
     const float delta = den < 0 ? std::clamp(0.5f * (a - c) / den, -0.5f, 0.5f) : 0.0f;
     peak.pos = float(best) + delta;
     peak.strength = b;
+    if (b < minStrength) return peak;
 
     // shoulders: the paper a quarter to nearly half a cell either side
     auto mean = [&](float from, float to) {
@@ -522,8 +561,9 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 auto moved = [&](int l) { return usePrior ? shift[1 - o][l] : 0.0f; };
                 const float from = 0.5f * (span[o][i][j][0] + span[o][i + 1][j][0]) + moved(j);
                 const float to = 0.5f * (span[o][i][j][1] + span[o][i + 1][j][1]) + moved(j + 1);
-                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, midRadius);
-                if (pk.line && pk.strength >= std::max(4.0f, 0.5f * ev.thinStrength)) ++ev.midPresent;
+                const float least = std::max(4.0f, 0.5f * ev.thinStrength);
+                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, midRadius, nullptr, Keep::kNo, least);
+                if (pk.line && pk.strength >= least) ++ev.midPresent;
             }
 
     // box lines against thin lines, by their ink across
