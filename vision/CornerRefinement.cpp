@@ -1,4 +1,5 @@
 #include "vision/CornerRefinement.h"
+#include "vision/GreyLine.h"
 #include "vision/Median.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ bool RobustLine(std::vector<cv::Point2f> pts, float tol, size_t minCount, float 
     return false;
 }
 
-Fit MeasureSide(const GreySampler& src, const Side& side, cv::Point2f origin, cv::Point2f u,
+Fit MeasureSide(const GreyLineSampler& src, const Side& side, cv::Point2f origin, cv::Point2f u,
                 cv::Point2f n) {
     Fit f;
     f.origin = origin;
@@ -94,13 +95,7 @@ Fit MeasureSide(const GreySampler& src, const Side& side, cv::Point2f origin, cv
             const float s = crossings[seg] + (crossings[seg + 1] - crossings[seg]) * (0.3f + 0.2f * float(t));
             const cv::Point2f base = f.origin + f.u * s;
             // the picture's grey at each point; none off the picture
-            bool inside = true;
-            for (int i = -m; i <= m && inside; ++i) {
-                const cv::Point2f p = base + f.n * (float(i) * step);
-                if (!src.Inside(p)) inside = false;
-                else g[size_t(i + m)] = src.At(p);
-            }
-            if (!inside) continue;
+            if (!src.Along(base, f.n, step, -m, 2 * m + 1, g.data())) continue;
             // the line's darkest point near the estimate, the paper inside it
             const int w = std::max(1, int(std::lround(window / step)));
             int lo = m;
@@ -173,6 +168,7 @@ void RefineCorners(const PictureSource& src, Lattice& l) {
     };
     constexpr CornerAt kCorners[4] = {{0, 0, 1, 1}, {0, 9, 1, -1}, {9, 9, -1, -1}, {9, 0, -1, 1}};
     Lattice out = l;
+    const GreyLineSampler grey(src);
     for (int i = 0; i < 4; ++i) {
         const CornerAt& k = kCorners[i];
         const cv::Point2f corner = At(l, k.r, k.c);
@@ -195,7 +191,6 @@ void RefineCorners(const PictureSource& src, Lattice& l) {
         // both measured from where their estimates meet
         const std::optional<cv::Point2f> origin = Meet(rm, ru, cm, cu);
         if (!origin) continue;
-        const GreySampler grey(src);
         const Fit a = MeasureSide(grey, row, *origin, ru, rn), b = MeasureSide(grey, col, *origin, cu, cn);
         if (!a.ok || !b.ok || (a.thickness <= 0 && b.thickness <= 0)) continue;
         // a border hidden on its outer side is as thick as the one across the corner

@@ -1,7 +1,9 @@
 #include "vision/GridExtent.h"
+#include "vision/GreyLine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vision {
 
@@ -13,26 +15,33 @@ cv::Point2f At(const Lattice& l, int r, int c) { return l.points[size_t(10 * r +
 // few samples along a cell's length from p, the darkest near the line
 // against the lighter side's mean a fifth of a cell off. Negative when the
 // samples leave the picture.
-float LineContrast(const GreySampler& src, cv::Point2f p, cv::Point2f d) {
+float LineContrast(const GreyLineSampler& src, cv::Point2f p, cv::Point2f d) {
     const float cell = std::hypot(d.x, d.y);
     if (!(cell >= 4)) return -1;
     const cv::Point2f n(-d.y / cell, d.x / cell);
     const float step = std::clamp(cell / 24.0f, 0.5f, 1.5f);
     const int core = std::max(1, int(std::ceil(0.06f * cell / step)));
     const int near = int(std::ceil(0.15f * cell / step)), far = int(std::ceil(0.25f * cell / step));
+    // the greys across the line at one place along it, u = -far ... far
+    float few[64];
+    std::vector<float> many;
+    float* g = few;
+    if (2 * far + 1 > 64) {
+        many.resize(size_t(2 * far + 1));
+        g = many.data();
+    }
     float sum = 0;
     constexpr int kAlong = 5;
     for (int k = 0; k < kAlong; ++k) {
         const cv::Point2f base = p + d * (0.2f + 0.15f * float(k));
-        if (!src.Inside(base + n * (float(far) * step)) || !src.Inside(base - n * (float(far) * step)))
-            return -1;
+        if (!src.Along(base, n, step, -far, 2 * far + 1, g)) return -1;
         float line = 255, side[2] = {0, 0};
         for (int u = -far; u <= far; ++u) {
             // the samples between the line and the paper weigh in neither
             if (std::abs(u) > core && std::abs(u) < near) continue;
-            const float g = src.At(base + n * (float(u) * step));
-            if (std::abs(u) <= core) line = std::min(line, g);
-            else side[u > 0] += g;
+            const float v = g[u + far];
+            if (std::abs(u) <= core) line = std::min(line, v);
+            else side[u > 0] += v;
         }
         sum += std::max(side[0], side[1]) / float(far - near + 1) - line;
     }
@@ -43,7 +52,7 @@ float LineContrast(const GreySampler& src, cv::Point2f p, cv::Point2f d) {
 
 bool LinesEndAtBorder(const PictureSource& picture, const Lattice& l) {
     if (picture.Empty()) return true;
-    const GreySampler src(picture);
+    const GreyLineSampler src(picture);
     // each side: its border line's index, the step outward, rows (0) or columns (1)
     struct Side {
         int border, out, o;
