@@ -134,7 +134,7 @@ struct DarknessPlane {
 struct KeptSums {
     static constexpr int kRoom = 64;
     int lo = 0, len = 0, a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-    int sums[kRoom];
+    int sums[kRoom + 12];  // len of them, then the zeros after them
 };
 
 enum class Keep { kNo, kMake, kUse };
@@ -188,21 +188,24 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
     float p[256 + 8];
     float q[256 + 8];
     const float inv = 1.0f / float(a1 - a0 + b1 - b0);
-    alignas(16) int sums[256 + 8];
+    alignas(16) int sums[256 + 16];
+    const int* summed = sums;  // len sums, then zeros past the last group of four read
     if (keep == Keep::kUse && kept->len > 0 && a0 == kept->a0 && a1 == kept->a1 && b0 == kept->b0 &&
         b1 == kept->b1 && lo >= kept->lo && lo + len <= kept->lo + kept->len) {
-        std::copy(kept->sums + (lo - kept->lo), kept->sums + (lo - kept->lo) + len, sums);
+        summed = kept->sums + (lo - kept->lo);
     } else {
         dark.Sums(lo, len, a0, a1, b0, b1, sums);
+        std::fill(sums + len, sums + len + 12, 0);
         if (keep == Keep::kMake && len <= KeptSums::kRoom) {
             kept->lo = lo, kept->len = len, kept->a0 = a0, kept->a1 = a1, kept->b0 = b0, kept->b1 = b1;
-            std::copy(sums, sums + len, kept->sums);
+            for (int k = 0; k < len + 8; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(kept->sums + k),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(sums + k)));
         }
     }
-    std::fill(sums + len, sums + len + 8, 0);
     const __m128 vinv = _mm_set1_ps(inv);
     for (int k = 0; k < len + 3; k += 4)  // the extra lanes unused
-        _mm_storeu_ps(p + k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(sums + k))), vinv));
+        _mm_storeu_ps(p + k, _mm_mul_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(summed + k))), vinv));
     // the smoothed profile, only where the search and its neighbours read it
     const int q0 = s0 - lo - 1, q1 = s1 - lo + 1;  // within [0, len - 1]
     const __m128 quarter = _mm_set1_ps(0.25f);
