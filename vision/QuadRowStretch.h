@@ -39,6 +39,27 @@ public:
             slope_[h] = _mm_load_pd(slope + 2 * h), slack_[h] = _mm_load_pd(slack + 2 * h);
             sure_[h] = _mm_cmpneq_pd(_mm_load_pd(sure + 2 * h), _mm_setzero_pd());
         }
+        if (exactOnly_) return;
+        // Between two corners' heights (a row on neither) the same edges
+        // cross every row: for a convex quad two of them, whose crossings
+        // are all a row's stretch needs.
+        for (int i = 0; i < 4; ++i) corner_[i] = qy[i];
+        std::sort(corner_, corner_ + 4);
+        for (int b = 0; b < 3; ++b) {
+            const double mid = 0.5 * (corner_[b] + corner_[b + 1]);
+            int pair[2], active = 0;
+            for (int i = 0; i < 4; ++i)
+                if (mid >= low[i] && mid <= high[i]) {
+                    if (active < 2) pair[active] = i;
+                    ++active;
+                }
+            band_[b].two = active == 2 && corner_[b] < mid && mid < corner_[b + 1];
+            if (!band_[b].two) continue;
+            band_[b].x0 = _mm_setr_pd(x[pair[0]], x[pair[1]]), band_[b].y0 = _mm_setr_pd(y[pair[0]], y[pair[1]]);
+            band_[b].slope = _mm_setr_pd(slope[pair[0]], slope[pair[1]]);
+            band_[b].slack = _mm_setr_pd(slack[pair[0]], slack[pair[1]]);
+            band_[b].sure = _mm_cmpneq_pd(_mm_setr_pd(sure[pair[0]], sure[pair[1]]), _mm_setzero_pd());
+        }
     }
 
     // Row y's stretch [left, right]; false when it holds no pixel.
@@ -48,6 +69,21 @@ public:
         const __m128d vy = _mm_set1_pd(fy), one = _mm_set1_pd(1.0);
         // rounds to a whole number (|x| < 2^51, the default rounding)
         const __m128d magic = _mm_set1_pd(6755399441055744.0);
+        if (fy > corner_[0] && fy < corner_[3] && fy != corner_[1] && fy != corner_[2]) {
+            const Band& band = band_[(fy > corner_[1]) + (fy > corner_[2])];
+            if (band.two) {
+                const __m128d x = _mm_add_pd(band.x0, _mm_mul_pd(band.slope, _mm_sub_pd(vy, band.y0)));
+                const __m128d r = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+                const __m128d f = _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));  // floor
+                const __m128d frac = _mm_sub_pd(x, f);
+                const __m128d ok = _mm_and_pd(
+                    _mm_and_pd(_mm_cmpgt_pd(frac, band.slack), _mm_cmpgt_pd(_mm_sub_pd(one, frac), band.slack)),
+                    band.sure);
+                if (_mm_movemask_pd(ok) != 3) return Clip(Exact(fy), left, right);
+                const double f0 = _mm_cvtsd_f64(f), f1 = _mm_cvtsd_f64(_mm_unpackhi_pd(f, f));
+                return Clip({std::min(f0, f1), std::max(f0 + 1.0, f1 + 1.0)}, left, right);
+            }
+        }
         __m128d least = _mm_set1_pd(1e300), greatest = _mm_set1_pd(-1e300);
         int unsure = 0;
         for (int h = 0; h < 2; ++h) {
@@ -94,6 +130,14 @@ private:
     }
 
     __m128d x0_[2], y0_[2], low_[2], high_[2], slope_[2], slack_[2], sure_[2];
+    // the rows strictly between corners' heights corner_[b] and
+    // corner_[b + 1]: their two crossing edges, when there are two
+    struct Band {
+        __m128d x0, y0, slope, slack, sure;
+        bool two = false;
+    };
+    Band band_[3];
+    double corner_[4] = {};
     double x_[4], xEnd_[4], y_[4], yEnd_[4];
     int width_;
     bool exactOnly_ = false;  // a corner not finite: every row by the division

@@ -246,6 +246,20 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
     const bool steps = std::fabs(dxx) < 30000 && std::fabs(dyx) < 30000;
     const int64_t sx = steps ? static_cast<int64_t>(dxx * 65536.0) : 0;
     const int64_t sy = steps ? static_cast<int64_t>(dyx * 65536.0) : 0;
+    // Whether every affine row's tile positions, from its first pixel to the
+    // last group's lanes past its last, lie well within +-8000 texels: the
+    // pixels of the rows lie in the ink quad's box, a pixel wider each side
+    // and three lanes on.
+    bool rowsInRange = false;
+    if (affine && steps && std::fabs(dxx) < 1000 && std::fabs(dyx) < 1000) {
+        const double xLow = std::floor(std::min({qx[0], qx[1], qx[2], qx[3]})) - 1;
+        const double xHigh = std::ceil(std::max({qx[0], qx[1], qx[2], qx[3]})) + 4;
+        const double across = std::max(std::fabs(xLow - cx), std::fabs(xHigh - cx));
+        const double down = std::max(std::fabs(top - cy), std::fabs(bottom - cy));
+        const double reachX = std::fabs(ctx) + std::fabs(dxx) * across + std::fabs(dxy) * down;
+        const double reachY = std::fabs(cty) + std::fabs(dyx) * across + std::fabs(dyy) * down;
+        rowsInRange = reachX < 8000 && reachY < 8000;
+    }
     // a tile position in texels to the blend's fixed point; far-off values
     // become one that is outside the tile
     auto fixed = [](double t) -> int64_t {
@@ -322,6 +336,33 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
         // row's is independent of the last, so they overlap
         int lefts[kBatch], rights[kBatch];
         bool any[kBatch];
+        if (!kRecord && affine && four && rowsInRange) {
+            // every row's start and every lane's position fit the groups'
+            // 32 bits and none is skipped as far off: a row needs no more
+            // than its start
+            for (int first = top; first <= bottom; first += kBatch) {
+                const int n = std::min(kBatch, bottom - first + 1);
+                for (int i = 0; i < n; ++i) any[i] = stretch.At(first + i, lefts[i], rights[i]);
+                for (int i = 0; i < n; ++i) {
+                    if (!any[i]) continue;
+                    const int y = first + i, left = lefts[i], count = rights[i] - left + 1;
+                    uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
+                    const double tx = ctx + dxx * (left - cx) + dxy * (y - cy);
+                    const double ty = cty + dyx * (left - cx) + dyy * (y - cy);
+                    int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0);
+                    int64_t fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
+                    // only a row at the buffer's end keeps pixels from the groups
+                    const int done = end - p >= ptrdiff_t(16 + bpp * size_t(count))
+                                         ? count
+                                         : FourPixelGroupsFit<bpp>(p, end, count);
+                    if (done > 0) affineRows[batched++] = {p, int32_t(fx), int32_t(fyy), done};
+                    p += bpp * size_t(done), fx += done * sx, fyy += done * sy;
+                    for (int x = left + done; x <= rights[i]; ++x, p += bpp, fx += sx, fyy += sy) blend(p, fx, fyy);
+                }
+                if (batched > 0) flush();
+            }
+            return;
+        }
         for (int y = top, first = top; y <= bottom; ++y) {
             if (y == first) {
                 const int n = std::min(kBatch, bottom - first + 1);
