@@ -34,14 +34,16 @@ public:
     }
     // The four texels a bilinear sample at (x, y) of that tile weighs, in
     // one word: bytes (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1), lowest
-    // first; Quads(...)[y * Stride + x] for x, y in -1 .. Size - 1. One load
-    // a pixel instead of two.
+    // first, texels off the tile 0; Quads(...)[y * QuadStride + x] for x, y
+    // in -2 .. Size. One load a pixel instead of two, and a position clamped
+    // to -2 or Size reads paper.
     const uint32_t* Quads(int digit, int level) const {
-        const int stride = Stride(level);
-        return quads_[level].data() + (digit - 1) * stride * stride + stride + 1;
+        const int stride = QuadStride(level);
+        return quads_[level].data() + (digit - 1) * stride * stride + 2 * stride + 2;
     }
     static int Size(int level) { return kTile >> level; }
     static int Stride(int level) { return Size(level) + 2; }
+    static int QuadStride(int level) { return Size(level) + 4; }
 
     // The box around a digit's ink in tile units of level 0: x0, y0, x1, y1
     // (x1, y1 exclusive); painting needs nothing outside it.

@@ -31,77 +31,77 @@ bool HasSse41() {
 
 // What every group of a row blends with.
 struct Lanes {
-    __m128i zero, low8, w256, half, opacity, r128, all255, mul257, spreadLo, spreadHi, colourLo, colourHi, limitLast,
-        strideOne, lane;
+    __m128i low8, w256, bias, opacity, keepFrom, spreadLo, spreadHi, colourLo, colourHi, fixedLo, fixedHi,
+        toSigned, lowest, highest, strideOne, lane;
 };
 
 template <size_t Bpp>
 __attribute__((target("sse4.1"), always_inline)) inline Lanes MakeLanes(const RowInk& ink) {
     Lanes k;
-    k.zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
     k.low8 = _mm_set1_epi32(255);
     k.w256 = _mm_set1_epi32(256);
-    k.half = _mm_set1_epi32(1 << 15);
+    // the rows' sums come 2^15 low each (signed 16-bit lanes), 2^23 in all
+    k.bias = _mm_set1_epi32((1 << 23) + (1 << 15));
     k.opacity = _mm_set1_epi32(ink.opacityK);
-    k.r128 = _mm_set1_epi16(128);
-    k.all255 = _mm_set1_epi16(255);
-    k.mul257 = _mm_set1_epi16(257);
-    // each pixel's opacity (the low byte of its lane) onto its colour bytes'
-    // 16-bit lanes, the first eight bytes and the last; a 32-bit pixel's
-    // fourth byte (and, at 3 bytes a pixel, the 4 bytes read after the
-    // fourth pixel, not written back) get 0
+    k.keepFrom = _mm_set1_epi32(0xffff);
+    // each pixel's keep (255 - opacity, the low byte of its lane) onto its
+    // colour bytes' 16-bit lanes, the first eight bytes and the last; a
+    // 32-bit pixel's fourth byte gets 255 (the lane's second byte): kept
     k.spreadLo = Bpp == 3 ? _mm_setr_epi8(0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 8, -1, 8, -1)
-                          : _mm_setr_epi8(0, -1, 0, -1, 0, -1, -1, -1, 4, -1, 4, -1, 4, -1, -1, -1);
-    k.spreadHi = Bpp == 3 ? _mm_setr_epi8(8, -1, 12, -1, 12, -1, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1)
-                          : _mm_setr_epi8(8, -1, 8, -1, 8, -1, -1, -1, 12, -1, 12, -1, 12, -1, -1, -1);
+                          : _mm_setr_epi8(0, -1, 0, -1, 0, -1, 1, -1, 4, -1, 4, -1, 4, -1, 5, -1);
+    k.spreadHi = Bpp == 3 ? _mm_setr_epi8(8, -1, 12, -1, 12, -1, 12, -1, 13, -1, 13, -1, 13, -1, 13, -1)
+                          : _mm_setr_epi8(8, -1, 8, -1, 8, -1, 9, -1, 12, -1, 12, -1, 12, -1, 13, -1);
     const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i*>(ink.colourBytes));
-    k.colourLo = _mm_unpacklo_epi8(colour, k.zero);
-    k.colourHi = _mm_unpackhi_epi8(colour, k.zero);
-    k.limitLast = _mm_set1_epi32(ink.limit - 1);
+    k.colourLo = _mm_unpacklo_epi8(colour, zero);
+    k.colourHi = _mm_unpackhi_epi8(colour, zero);
+    // p keep + c (255 - keep) + 128 = (255 c + 128) - (c - p) keep
+    k.fixedLo = _mm_add_epi16(_mm_mullo_epi16(k.colourLo, _mm_set1_epi16(255)), _mm_set1_epi16(128));
+    k.fixedHi = _mm_add_epi16(_mm_mullo_epi16(k.colourHi, _mm_set1_epi16(255)), _mm_set1_epi16(128));
+    k.toSigned = _mm_set1_epi16(int16_t(0x8000));
+    // a position's whole texels (plus one) from -1 to n + 1: -1 and n + 1
+    // read a quad of paper off the tile
+    const int n = (ink.limit >> 16) - 1;
+    k.lowest = _mm_set1_epi16(-1);
+    k.highest = _mm_set1_epi16(int16_t(n + 1));
     k.strideOne = _mm_set1_epi32(int32_t(uint32_t(ink.stride) << 16 | 1u));
     k.lane = _mm_setr_epi32(0, 1, 2, 3);
     return k;
 }
 
-// Positions in the tile or not (one unsigned comparison: a negative one
-// wraps past the limit), and the last group's lanes past the stretch.
-__attribute__((target("sse4.1"), always_inline)) inline __m128i Inside(const Lanes& k, __m128i fx, __m128i fy,
-                                                                        int left) {
-    const __m128i far = _mm_max_epu32(fx, fy);
-    __m128i inside = _mm_cmpeq_epi32(_mm_min_epu32(far, k.limitLast), far);
-    if (left < 4) inside = _mm_and_si128(inside, _mm_cmpgt_epi32(_mm_set1_epi32(left), k.lane));
-    return inside;
-}
-
-// The four texels of each lane's position (x, y) in the tile (0 where the
-// lane is not inside: texel (-1, -1), whose opacity is masked).
+// The four texels of each lane's position (x, y) in 16.16 fixed point
+// shifted by a texel; a position off the tile (its whole part below 0 or
+// above n) reads the paper of the quads' border. The whole parts must lie
+// within 16 signed bits.
 __attribute__((target("sse4.1"), always_inline)) inline __m128i Texels(const Lanes& k, const uint32_t* quads,
                                                                         __m128i x, __m128i y) {
     // (x >> 16) + (y >> 16) stride, from the 16-bit halves in one multiply-add
-    const __m128i at = _mm_madd_epi16(_mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA), k.strideOne);
+    const __m128i whole = _mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA);
+    const __m128i at = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(whole, k.lowest), k.highest), k.strideOne);
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
     return _mm_setr_epi32(int32_t(quads[i[0]]), int32_t(quads[i[1]]), int32_t(quads[i[2]]), int32_t(quads[i[3]]));
 }
 
-// Lane by lane the painter's opacity from its position (x, y) (0 where the
-// lane is not `inside`) and its four texels `q` (one word,
-// DigitAtlas::Quads): 8-bit weights; coverage (upper (256 - wy) + lower wy
-// + 2^15) >> 16; opacity coverage * k >> 8.
+// Lane by lane the painter's opacity from its position (x, y) and its four
+// texels `q` (one word, DigitAtlas::Quads): 8-bit weights; coverage (upper
+// (256 - wy) + lower wy + 2^15) >> 16; opacity coverage * k >> 8. The rows'
+// sums (at most 255 * 256) go to signed 16-bit lanes less 2^15, so that
+// one multiply-add weighs both.
 __attribute__((target("sse4.1"), always_inline)) inline __m128i Opacities(const Lanes& k, bool opaque, __m128i x,
-                                                                           __m128i y, __m128i q, __m128i inside) {
+                                                                           __m128i y, __m128i q) {
     const __m128i wx = _mm_and_si128(_mm_srli_epi32(x, 8), k.low8), wy = _mm_and_si128(_mm_srli_epi32(y, 8), k.low8);
     // per pixel (t00, t01, t10, t11) against (256 - wx, wx, 256 - wx, wx):
     // its upper and lower rows' sums side by side
-    const __m128i weights = _mm_or_si128(_mm_sub_epi32(k.w256, wx), _mm_slli_epi32(wx, 16));
-    const __m128i rows01 = _mm_madd_epi16(_mm_unpacklo_epi8(q, k.zero), _mm_unpacklo_epi32(weights, weights));
-    const __m128i rows23 = _mm_madd_epi16(_mm_unpackhi_epi8(q, k.zero), _mm_unpackhi_epi32(weights, weights));
-    const __m128i wyLow = _mm_sub_epi32(k.w256, wy);
-    const __m128i sum01 = _mm_mullo_epi32(rows01, _mm_unpacklo_epi32(wyLow, wy));
-    const __m128i sum23 = _mm_mullo_epi32(rows23, _mm_unpackhi_epi32(wyLow, wy));
-    const __m128i coverage = _mm_srli_epi32(_mm_add_epi32(_mm_hadd_epi32(sum01, sum23), k.half), 16);
-    const __m128i a = opaque ? coverage : _mm_srli_epi32(_mm_mullo_epi32(coverage, k.opacity), 8);
-    return _mm_and_si128(a, inside);
+    const __m128i across = _mm_or_si128(_mm_sub_epi32(k.w256, wx), _mm_slli_epi32(wx, 16));
+    const __m128i down = _mm_or_si128(_mm_sub_epi32(k.w256, wy), _mm_slli_epi32(wy, 16));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rows01 = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi32(across, across));
+    const __m128i rows23 = _mm_madd_epi16(_mm_unpackhi_epi8(q, zero), _mm_unpackhi_epi32(across, across));
+    const __m128i rows = _mm_xor_si128(_mm_packus_epi32(rows01, rows23), k.toSigned);
+    const __m128i coverage = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(rows, down), k.bias), 16);
+    // coverage * k fits the low 16 bits
+    return opaque ? coverage : _mm_srli_epi32(_mm_mullo_epi16(coverage, k.opacity), 8);
 }
 
 // The group's bytes: only the stretch's own `left` pixels are written.
@@ -125,23 +125,24 @@ __attribute__((target("sse4.1"), always_inline)) inline void Store(uint8_t* p, _
 // Four pixels blended: each byte (p (255 - a) + c a) / 255, rounded as
 // Div255 rounds ((s + 128) 257 >> 16 is the same for every sum). A byte
 // with opacity 0 comes out as it went in. A group all of paper skips the
-// weights.
+// weights. Lanes past `left` are weighed but not written.
 template <size_t Bpp>
 __attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lanes& k, bool opaque, uint8_t* p,
-                                                                       __m128i x, __m128i y, __m128i q,
-                                                                       __m128i inside, int left) {
+                                                                       __m128i x, __m128i y, __m128i q, int left) {
     if (_mm_testz_si128(q, q)) return;  // four blocks of paper (or out of the tile)
-    const __m128i a = Opacities(k, opaque, x, y, q, inside);
+    const __m128i a = Opacities(k, opaque, x, y, q);
     if (_mm_testz_si128(a, a)) return;  // all paper: nothing to blend
-    const __m128i aLo = _mm_shuffle_epi8(a, k.spreadLo), aHi = _mm_shuffle_epi8(a, k.spreadHi);
+    const __m128i keep = _mm_sub_epi32(k.keepFrom, a);  // 255 - a in the low byte, 255 in the next
+    const __m128i keepLo = _mm_shuffle_epi8(keep, k.spreadLo), keepHi = _mm_shuffle_epi8(keep, k.spreadHi);
     const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto blend = [&](__m128i pix, __m128i alpha, __m128i c) {
-        const __m128i sum =
-            _mm_add_epi16(_mm_mullo_epi16(pix, _mm_sub_epi16(k.all255, alpha)), _mm_mullo_epi16(c, alpha));
-        return _mm_mulhi_epu16(_mm_add_epi16(sum, k.r128), k.mul257);
+    // in 16-bit lanes, wrapping: the sum itself lies in 0 .. 65535
+    auto blend = [&](__m128i pix, __m128i keepBy, __m128i c, __m128i fixed) {
+        const __m128i sum = _mm_sub_epi16(fixed, _mm_mullo_epi16(_mm_sub_epi16(c, pix), keepBy));
+        return _mm_mulhi_epu16(sum, _mm_set1_epi16(257));
     };
-    const __m128i lo = blend(_mm_unpacklo_epi8(px, k.zero), aLo, k.colourLo);
-    const __m128i hi = blend(_mm_unpackhi_epi8(px, k.zero), aHi, k.colourHi);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = blend(_mm_unpacklo_epi8(px, zero), keepLo, k.colourLo, k.fixedLo);
+    const __m128i hi = blend(_mm_unpackhi_epi8(px, zero), keepHi, k.colourHi, k.fixedHi);
     Store<Bpp>(p, _mm_packus_epi16(lo, hi), left);
 }
 
@@ -160,12 +161,8 @@ __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, const Affi
         __m128i fx = _mm_add_epi32(_mm_set1_epi32(row->fx), laneX);
         __m128i fy = _mm_add_epi32(_mm_set1_epi32(row->fy), laneY);
         for (int i = 0; i < count;
-             i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY)) {
-            const int left = count - i;  // the last group may hold fewer than four
-            const __m128i inside = Inside(k, fx, fy, left);
-            const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
-            BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
-        }
+             i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY))
+            BlendFour<Bpp>(k, opaque, p, fx, fy, Texels(k, ink.quads, fx, fy), count - i);
     }
 }
 
@@ -209,10 +206,10 @@ __attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink,
             const __m128 scale = _mm_div_ps(tileN, s2);
             const __m128i fx = FixedPoint(_mm_sub_ps(_mm_mul_ps(s0, scale), half), low, high, outside);
             const __m128i fy = FixedPoint(_mm_sub_ps(_mm_mul_ps(s1, scale), half), low, high, outside);
-            const __m128i finite = _mm_castps_si128(_mm_cmpgt_ps(_mm_and_ps(s2, absMask), tiny));
-            const __m128i inside = _mm_and_si128(Inside(k, fx, fy, left), finite);
-            const __m128i x = _mm_and_si128(fx, inside), y = _mm_and_si128(fy, inside);
-            BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), inside, left);
+            // a lane where |w| > 1e-12 fails (NaN too) is left alone: off the tile
+            const __m128i near = _mm_castps_si128(_mm_cmpngt_ps(_mm_and_ps(s2, absMask), tiny));
+            const __m128i x = _mm_or_si128(fx, near), y = _mm_or_si128(fy, near);
+            BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), left);
         }
     }
 }

@@ -12,7 +12,7 @@ namespace vision {
 
 struct RowInk {
     const uint32_t* quads;  // DigitAtlas::Quads at the tile's texel (-1, -1)
-    int stride;             // words from one tile row to the next
+    int stride;             // words from one row of quads to the next (DigitAtlas::QuadStride)
     int32_t limit;          // positions 0 .. limit - 1 lie in the tile (16.16, shifted by one texel)
     int opacityK;           // 256: full opacity
     uint8_t b, g, r;
