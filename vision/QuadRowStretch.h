@@ -105,6 +105,45 @@ public:
                     left, right);
     }
 
+    // Rows first .. first + n - 1 as At gives them: any[i] whether row
+    // first + i holds a pixel and then lefts[i] .. rights[i]. The rows
+    // between two corners' heights go through a loop of their own.
+    void Rows(int first, int n, int* lefts, int* rights, bool* any) const {
+        const __m128d one = _mm_set1_pd(1.0), magic = _mm_set1_pd(6755399441055744.0);
+        int i = 0;
+        while (i < n) {
+            const double fy = first + i;
+            const int b = (fy > corner_[1]) + (fy > corner_[2]);
+            if (exactOnly_ || !(fy > corner_[0] && fy < corner_[3]) || fy == corner_[1] || fy == corner_[2] ||
+                !band_[b].two) {
+                any[i] = At(first + i, lefts[i], rights[i]);
+                ++i;
+                continue;
+            }
+            const Band& band = band_[b];
+            const double upper = corner_[b + 1];
+            for (; i < n && double(first + i) < upper; ++i) {
+                const __m128d vy = _mm_set1_pd(double(first + i));
+                const __m128d x = _mm_add_pd(band.x0, _mm_mul_pd(band.slope, _mm_sub_pd(vy, band.y0)));
+                const __m128d r = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+                const __m128d f = _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));  // floor
+                const __m128d frac = _mm_sub_pd(x, f);
+                const __m128d ok = _mm_and_pd(
+                    _mm_and_pd(_mm_cmpgt_pd(frac, band.slack), _mm_cmpgt_pd(_mm_sub_pd(one, frac), band.slack)),
+                    band.sure);
+                if (_mm_movemask_pd(ok) != 3) {
+                    any[i] = At(first + i, lefts[i], rights[i]);
+                    continue;
+                }
+                // whole numbers within 1e9 + 1 of 0: the sure edges' ends lie within 1e9
+                const __m128i whole = _mm_cvttpd_epi32(f);
+                const int f0 = _mm_cvtsi128_si32(whole), f1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+                const int left = std::max(0, std::min(f0, f1)), right = std::min(width_ - 1, std::max(f0, f1) + 1);
+                lefts[i] = left, rights[i] = right, any[i] = left <= right;
+            }
+        }
+    }
+
 private:
     // The row as the division gives it: the floor of the least crossing
     // and the ceiling of the greatest.

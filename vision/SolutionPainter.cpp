@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
+#include <emmintrin.h>
 
 #include "vision/CellQuad.h"
 #include "vision/DigitAtlas.h"
@@ -340,21 +341,30 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             // every row's start and every lane's position fit the groups'
             // 32 bits and none is skipped as far off: a row needs no more
             // than its start
+            const __m128d centre = _mm_setr_pd(ctx, cty), along = _mm_setr_pd(dxx, dyx), down = _mm_setr_pd(dxy, dyy);
+            const __m128d one = _mm_set1_pd(1.0), scale = _mm_set1_pd(65536.0);
             for (int first = top; first <= bottom; first += kBatch) {
                 const int n = std::min(kBatch, bottom - first + 1);
-                for (int i = 0; i < n; ++i) any[i] = stretch.At(first + i, lefts[i], rights[i]);
+                stretch.Rows(first, n, lefts, rights, any);
                 for (int i = 0; i < n; ++i) {
                     if (!any[i]) continue;
                     const int y = first + i, left = lefts[i], count = rights[i] - left + 1;
                     uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
-                    const double tx = ctx + dxx * (left - cx) + dxy * (y - cy);
-                    const double ty = cty + dyx * (left - cx) + dyy * (y - cy);
-                    int64_t fx = static_cast<int64_t>((tx + 1.0) * 65536.0);
-                    int64_t fyy = static_cast<int64_t>((ty + 1.0) * 65536.0);
+                    // the row's start across and down side by side, each lane
+                    // the operations of t = c + d (left - cx) + e (y - cy)
+                    const __m128d t = _mm_add_pd(
+                        _mm_add_pd(centre, _mm_mul_pd(along, _mm_set1_pd(double(left) - cx))),
+                        _mm_mul_pd(down, _mm_set1_pd(double(y) - cy)));
+                    const __m128i start = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(t, one), scale));
                     // only a row at the buffer's end keeps pixels from the groups
-                    const int done = end - p >= ptrdiff_t(16 + bpp * size_t(count))
-                                         ? count
-                                         : FourPixelGroupsFit<bpp>(p, end, count);
+                    if (end - p >= ptrdiff_t(16 + bpp * size_t(count))) {
+                        AffineRow& row = affineRows[batched++];
+                        row.p = p, row.count = count;
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(&row.fx), start);
+                        continue;
+                    }
+                    int64_t fx = _mm_cvtsi128_si32(start), fyy = _mm_cvtsi128_si32(_mm_shuffle_epi32(start, 1));
+                    const int done = FourPixelGroupsFit<bpp>(p, end, count);
                     if (done > 0) affineRows[batched++] = {p, int32_t(fx), int32_t(fyy), done};
                     p += bpp * size_t(done), fx += done * sx, fyy += done * sy;
                     for (int x = left + done; x <= rights[i]; ++x, p += bpp, fx += sx, fyy += sy) blend(p, fx, fyy);
@@ -366,7 +376,7 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
         for (int y = top, first = top; y <= bottom; ++y) {
             if (y == first) {
                 const int n = std::min(kBatch, bottom - first + 1);
-                for (int i = 0; i < n; ++i) any[i] = stretch.At(first + i, lefts[i], rights[i]);
+                stretch.Rows(first, n, lefts, rights, any);
             }
             const int i = y - first;
             if (i + 1 == kBatch) first += kBatch;  // the next row starts the next batch

@@ -31,7 +31,7 @@ bool DividedStretch(const double (&qx)[4], const double (&qy)[4], int width, int
 // Every row of many quads against the division: turned, sheared and tapered
 // quads of every size, corners on whole pixels (level edges, crossings on
 // whole pixels), a thousandth of a pixel off them, far off the frame, huge
-// and not finite.
+// and not finite; one row at a time and in batches.
 TEST(QuadRowStretch, GivesTheDividedStretchOnEveryRow) {
     std::mt19937 rng(1223);
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
@@ -66,14 +66,22 @@ TEST(QuadRowStretch, GivesTheDividedStretchOnEveryRow) {
         const vision::QuadRowStretch stretch(qx, qy, width);
         const int top = int(std::max(-2.0, std::floor(std::min({qy[0], qy[1], qy[2], qy[3]})))) - 1;
         const int bottom = int(std::min(900.0, std::ceil(std::max({qy[0], qy[1], qy[2], qy[3]})))) + 1;
+        // row by row, and in batches of 1 to 70 rows from any row on
+        const int batch = 1 + int(rng() % 70);
+        int lefts[70], rights[70];
+        bool any[70];
         for (int y = top; y <= bottom; ++y) {
+            const int i = (y - top) % batch;
+            if (i == 0) stretch.Rows(y, std::min(batch, bottom - y + 1), lefts, rights, any);
             int l = -7, r = -7, wantL = -7, wantR = -7;
             const bool got = stretch.At(y, l, r), want = DividedStretch(qx, qy, width, y, wantL, wantR);
             ++rows;
-            if (got != want || (want && (l != wantL || r != wantR))) {
+            if (got != want || (want && (l != wantL || r != wantR)) || any[i] != want ||
+                (want && (lefts[i] != wantL || rights[i] != wantR))) {
                 ++differing;
                 ADD_FAILURE() << "trial " << trial << " row " << y << ": " << got << " " << l << ".." << r
-                              << " against " << want << " " << wantL << ".." << wantR;
+                              << ", in a batch " << any[i] << " " << lefts[i] << ".." << rights[i] << " against "
+                              << want << " " << wantL << ".." << wantR;
                 if (differing > 5) return;
             }
         }
