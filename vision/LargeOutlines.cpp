@@ -45,9 +45,10 @@ void PaperBits(const uint8_t* p, int w, std::vector<uint64_t>& bits) {
 // changes, taken in turn, are its runs' starts and ends.
 void PaperRuns(const cv::Mat& ink, std::vector<Run>& runs, std::vector<int>& rowStart) {
     const int w = ink.cols, h = ink.rows;
-    rowStart.assign(size_t(h) + 1, 0);
-    std::vector<uint64_t> bits;
-    std::vector<int> changes(size_t(w) + 2);
+    rowStart.resize(size_t(h) + 1);
+    thread_local std::vector<uint64_t> bits;
+    thread_local std::vector<int> changes;
+    changes.resize(size_t(w) + 2);
     for (int y = 0; y < h; ++y) {
         rowStart[size_t(y)] = int(runs.size());
         PaperBits(ink.ptr<uint8_t>(y), w, bits);
@@ -99,31 +100,47 @@ void Regions(const std::vector<Run>& runs, const std::vector<int>& rowStart, std
     for (size_t i = 0; i < runs.size(); ++i) region[i] = region[size_t(region[i])];
 }
 
+// A region's extent, kept at its first run (its top row).
+struct Extent {
+    int left, right, bottom;
+    bool fill;
+};
+
+// What one call needs, kept from call to call on each thread (the search
+// calls this once or more a frame): no buffer allocated or cleared again.
+struct Scratch {
+    std::vector<Run> runs;
+    std::vector<int> rowStart, region;
+    std::vector<Extent> extent;
+};
+
 }  // namespace
 
 cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out) {
     CV_Assert(ink.type() == CV_8UC1);
     const int w = ink.cols, h = ink.rows;
-    std::vector<Run> runs;
-    std::vector<int> rowStart, region;
-    runs.reserve(size_t(h) * 8);
+    thread_local Scratch scratch;
+    std::vector<Run>& runs = scratch.runs;
+    std::vector<int>& rowStart = scratch.rowStart;
+    std::vector<int>& region = scratch.region;
+    runs.clear();
     PaperRuns(ink, runs, rowStart);
     Regions(runs, rowStart, region);
-    // each region's extent, at its first run (its top row); runs come row by row
+    // each region's extent, at its first run; runs come row by row
     const size_t n = runs.size();
-    std::vector<int> left(n), right(n), bottom(n);
-    std::vector<uint8_t> fill(n);
+    if (scratch.extent.size() < n) scratch.extent.resize(n);
+    Extent* extent = scratch.extent.data();
     for (size_t i = 0; i < n; ++i) {
         const Run& r = runs[i];
         const size_t g = size_t(region[i]);
         if (g == i) {
-            left[i] = r.x0;
-            right[i] = r.x1;
-            fill[i] = r.y == 0;
+            extent[i] = {r.x0, r.x1, r.y, r.y == 0};
+            continue;
         }
-        left[g] = std::min(left[g], r.x0);
-        right[g] = std::max(right[g], r.x1);
-        bottom[g] = r.y;
+        Extent& e = extent[g];
+        e.left = std::min(e.left, r.x0);
+        e.right = std::max(e.right, r.x1);
+        e.bottom = r.y;
     }
     // Paper on the picture's edge is outside (OpenCV traces the picture as
     // framed by paper); the rest are holes. A hole's outline runs on the ink
@@ -134,8 +151,9 @@ cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out) {
     // paper apart from theirs, and starts where it did.
     for (size_t i = 0; i < n; ++i) {
         if (size_t(region[i]) != i) continue;
-        const bool onEdge = fill[i] || left[i] == 0 || right[i] == w || bottom[i] == h - 1;
-        fill[i] = !onEdge && (double(right[i] - left[i] + 2) < minSide || double(bottom[i] - runs[i].y + 3) < minSide);
+        Extent& e = extent[i];
+        const bool onEdge = e.fill || e.left == 0 || e.right == w || e.bottom == h - 1;
+        e.fill = !onEdge && (double(e.right - e.left + 2) < minSide || double(e.bottom - runs[i].y + 3) < minSide);
     }
     out.create(h, w, CV_8UC1);
     int x0 = w, x1 = -1, y0 = h, y1 = -1;
@@ -152,7 +170,7 @@ cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out) {
             x1 = std::max(x1, last >= first && runs[size_t(last)].x1 == w ? runs[size_t(last)].x0 - 1 : w - 1);
         }
         for (int i = first; i <= last; ++i)
-            if (fill[size_t(region[size_t(i)])])
+            if (extent[region[size_t(i)]].fill)
                 std::memset(o + runs[size_t(i)].x0, 255, size_t(runs[size_t(i)].x1 - runs[size_t(i)].x0));
     }
     return y1 < 0 ? cv::Rect() : cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
