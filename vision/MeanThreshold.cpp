@@ -150,9 +150,13 @@ __attribute__((target_clones("avx2", "default"))) void MeanThresholdInk(const cv
     // Each row's sums across (SumsAcross), kept for the block's rows plus
     // one in a ring; the window's sum is each column's running sum of those
     // down the rows, the edge rows repeated.
+    // (kept from call to call on each thread: the search thresholds a few times a frame)
     const int slots = block + 1;
-    std::vector<uint16_t> across(size_t(slots) * size_t(w)), prefix(size_t(w + 2 * r + 1));
-    std::vector<int32_t> down(size_t(w), 0);
+    thread_local std::vector<uint16_t> across, prefix;
+    thread_local std::vector<int32_t> down;
+    across.resize(size_t(slots) * size_t(w));
+    prefix.resize(size_t(w + 2 * r + 1));
+    down.assign(size_t(w), 0);
     auto acrossRow = [&](int y) { return across.data() + size_t(y % slots) * size_t(w); };
     auto sumAcross = [&](int y) { code.across(grey.ptr<uint8_t>(y), w, r, prefix.data(), acrossRow(y)); };
     for (int dy = 0; dy <= std::min(r, h - 1); ++dy) sumAcross(dy);
