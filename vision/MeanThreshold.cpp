@@ -38,13 +38,13 @@ void SumsAcrossPlain(const uint8_t* g, int w, int r, uint16_t* p, uint16_t* a) {
 }
 
 // A column's running sum down the rows, `in` the row entering the window
-// and `out` the one leaving it, and each pixel's test: ink where
-// 2 sum > grey * twoCount + base.
-void DownAndTestPlain(const uint16_t* in, const uint16_t* out, int32_t* s, const uint8_t* g, int w, int32_t twoCount,
-                      int32_t base, uint8_t* d) {
+// and `out` the one leaving it, and each pixel's test: the sums are kept
+// less a constant, so a pixel is ink where the sum exceeds grey * count.
+void DownAndTestPlain(const uint16_t* in, const uint16_t* out, int32_t* s, const uint8_t* g, int w, int32_t count,
+                      uint8_t* d) {
     for (int x = 0; x < w; ++x) {
         s[x] += int32_t(in[x]) - int32_t(out[x]);
-        d[x] = 2 * s[x] > int32_t(g[x]) * twoCount + base ? 255 : 0;
+        d[x] = s[x] > int32_t(g[x]) * count ? 255 : 0;
     }
 }
 
@@ -52,7 +52,8 @@ void DownAndTestPlain(const uint16_t* in, const uint16_t* out, int32_t* s, const
 // The prefix sums eight at a time (three shifted additions, the running
 // total carried into the next eight), and the differences eight at a time.
 // Whole integers modulo 2^16: the same sums.
-__attribute__((target_clones("avx2", "default"))) void SumsAcrossSse2(const uint8_t* g, int w, int r, uint16_t* p, uint16_t* a) {
+__attribute__((target_clones("avx2", "default"))) void SumsAcrossSse2(const uint8_t* g, int w, int r, uint16_t* p,
+                                                                        uint16_t* a) {
     uint16_t sum = 0;
     p[0] = 0;
     for (int k = 1; k <= r; ++k) p[k] = sum = uint16_t(sum + g[0]);
@@ -84,16 +85,17 @@ __attribute__((target_clones("avx2", "default"))) void SumsAcrossSse2(const uint
     for (; x < w; ++x) a[x] = uint16_t(p[x + block] - p[x]);
 }
 
-// Eight columns at a time: the entering row less the leaving one in 16 bits
-// (at most 121 * 255 either way), widened and added to the sums; grey times
-// twoCount (below 2^15) by a multiply-add of the grey against twoCount and
-// zero; the two tests packed to bytes of 0 or 255.
-__attribute__((target_clones("avx2", "default"))) void DownAndTestSse2(const uint16_t* in, const uint16_t* out, int32_t* s, const uint8_t* g, int w, int32_t twoCount,
-                     int32_t base, uint8_t* d) {
+// Sixteen columns at a time: the entering row less the leaving one in 16
+// bits (at most 121 * 255 either way), widened and added to the sums; grey
+// times count (below 2^15) by a multiply-add of the grey against count and
+// zero; the tests packed to bytes of 0 or 255.
+__attribute__((target_clones("avx2", "default"))) void DownAndTestSse2(const uint16_t* in, const uint16_t* out,
+                                                                         int32_t* s, const uint8_t* g, int w,
+                                                                         int32_t count, uint8_t* d) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i vtwo = _mm_set1_epi32(twoCount), vbase = _mm_set1_epi32(base);
-    int x = 0;
-    for (; x + 8 <= w; x += 8) {
+    const __m128i vcount = _mm_set1_epi32(count);
+    // eight sums and their tests as eight 16-bit masks
+    auto eight = [&](int x, __m128i g16) {
         const __m128i diff = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)),
                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x)));
         const __m128i sign = _mm_srai_epi16(diff, 15);
@@ -102,19 +104,23 @@ __attribute__((target_clones("avx2", "default"))) void DownAndTestSse2(const uin
         const __m128i s1 = _mm_add_epi32(_mm_loadu_si128(sv + 1), _mm_unpackhi_epi16(diff, sign));
         _mm_storeu_si128(sv, s0);
         _mm_storeu_si128(sv + 1, s1);
-        const __m128i g16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g + x)), zero);
-        const __m128i t0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(g16, zero), vtwo), vbase);
-        const __m128i t1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(g16, zero), vtwo), vbase);
-        const __m128i ink = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_add_epi32(s0, s0), t0), _mm_cmpgt_epi32(_mm_add_epi32(s1, s1), t1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packs_epi16(ink, ink));
+        const __m128i t0 = _mm_madd_epi16(_mm_unpacklo_epi16(g16, zero), vcount);
+        const __m128i t1 = _mm_madd_epi16(_mm_unpackhi_epi16(g16, zero), vcount);
+        return _mm_packs_epi32(_mm_cmpgt_epi32(s0, t0), _mm_cmpgt_epi32(s1, t1));
+    };
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i g8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+        const __m128i lo = eight(x, _mm_unpacklo_epi8(g8, zero)), hi = eight(x + 8, _mm_unpackhi_epi8(g8, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packs_epi16(lo, hi));
     }
-    DownAndTestPlain(in + x, out + x, s + x, g + x, w - x, twoCount, base, d + x);
+    DownAndTestPlain(in + x, out + x, s + x, g + x, w - x, count, d + x);
 }
 #endif
 
 struct RowCode {
     void (*across)(const uint8_t*, int, int, uint16_t*, uint16_t*);
-    void (*downAndTest)(const uint16_t*, const uint16_t*, int32_t*, const uint8_t*, int, int32_t, int32_t, uint8_t*);
+    void (*downAndTest)(const uint16_t*, const uint16_t*, int32_t*, const uint8_t*, int, int32_t, uint8_t*);
 };
 
 RowCode RowCodeFor(ThresholdPath path) {
@@ -166,10 +172,14 @@ __attribute__((target_clones("avx2", "default"))) void MeanThresholdInk(const cv
         for (int x = 0; x < w; ++x) s[x] += a[x];
     }
     // ink where round(sum / count) >= grey + offset, that is (no sum lies
-    // halfway: count is odd) 2 sum > (2 (grey + offset) - 1) count; beyond
-    // these offsets every pixel is ink or none is, as with them
-    const int32_t twoCount = 2 * count, base = (2 * std::clamp(offset, -256, 256) - 1) * count;
+    // halfway: count is odd) 2 sum > (2 (grey + offset) - 1) count, or with
+    // base = (2 offset - 1) count (odd), sum - (base - 1) / 2 > grey * count;
+    // beyond these offsets every pixel is ink or none is, as with them
     const bool shortSums = count <= 256;
+    if (!shortSums) {
+        const int32_t base = (2 * std::clamp(offset, -256, 256) - 1) * count;
+        for (int x = 0; x < w; ++x) s[x] -= (base - 1) / 2;
+    }
     const uint32_t delta = division.delta, scale = division.scale;
     for (int y = 0; y < h; ++y) {
         if (y + r < h && y > 0) sumAcross(y + r);
@@ -179,7 +189,7 @@ __attribute__((target_clones("avx2", "default"))) void MeanThresholdInk(const cv
         const uint8_t* g = grey.ptr<uint8_t>(y);
         uint8_t* d = ink.ptr<uint8_t>(y);
         if (!shortSums) {
-            code.downAndTest(in, out, s, g, w, twoCount, base, d);
+            code.downAndTest(in, out, s, g, w, count, d);
             continue;
         }
         for (int x = 0; x < w; ++x) {
