@@ -74,7 +74,8 @@ cv::Mat RandomInk(std::mt19937& rng, int kind, cv::Size size) {
 
 TEST(KeepLargeOutlines, TracesTheLargeOutlinesOfTheInkPointForPoint) {
     std::mt19937 rng(20261222);
-    const cv::Size sizes[] = {{320, 240}, {97, 61}, {40, 40}, {1, 1}, {1, 30}, {30, 1}, {2, 2}, {9, 200}};
+    // (widths on and beside the 64-pixel words the runs are found in)
+    const cv::Size sizes[] = {{320, 240}, {97, 61}, {40, 40}, {1, 1}, {1, 30}, {30, 1}, {2, 2}, {9, 200}, {64, 20}, {65, 9}, {128, 3}};
     const double minSides[] = {1, 3, 14, 28.8, 60};
     for (int round = 0; round < 8; ++round)
         for (const cv::Size& s : sizes)
