@@ -41,19 +41,20 @@ DigitAtlas::DigitAtlas() {
         const int n = Size(level), stride = Stride(level);
         const int quadStride = QuadStride(level);
         blocks_[level].assign(levels_[level].size(), kPaper);
-        quads_[level].assign(size_t(9 * quadStride * quadStride), 0);
+        steps_[level].assign(size_t(9 * quadStride * quadStride), 0);
         for (int d = 1; d <= 9; ++d) {
             const uint8_t* t = Tile(d, level);
             uint8_t* b = const_cast<uint8_t*>(Blocks(d, level));
-            uint32_t* quads = const_cast<uint32_t*>(Quads(d, level));
+            uint64_t* steps = const_cast<uint64_t*>(RowSteps(d, level));
             for (int y = -1; y < n; ++y)
                 for (int x = -1; x < n; ++x) {
                     const uint8_t* q = t + y * stride + x;
                     const int lo = std::min({q[0], q[1], q[stride], q[stride + 1]});
                     const int hi = std::max({q[0], q[1], q[stride], q[stride + 1]});
                     b[y * stride + x] = hi == 0 ? kPaper : lo == 255 ? kInk : kEdge;
-                    quads[y * quadStride + x] =
-                        uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[stride]) << 16 | uint32_t(q[stride + 1]) << 24;
+                    auto lane = [](int v) { return uint64_t(uint16_t(int16_t(v))); };
+                    steps[y * quadStride + x] = lane(q[0]) | lane(q[1] - q[0]) << 16 | lane(q[stride]) << 32 |
+                                                lane(q[stride + 1] - q[stride]) << 48;
                 }
         }
     }

@@ -32,14 +32,15 @@ public:
         const int stride = Stride(level);
         return blocks_[level].data() + (digit - 1) * stride * stride + stride + 1;
     }
-    // The four texels a bilinear sample at (x, y) of that tile weighs, in
-    // one word: bytes (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1), lowest
-    // first, texels off the tile 0; Quads(...)[y * QuadStride + x] for x, y
-    // in -2 .. Size. One load a pixel instead of two, and a position clamped
-    // to -2 or Size reads paper.
-    const uint32_t* Quads(int digit, int level) const {
+    // The four texels a bilinear sample at (x, y) of that tile weighs, as
+    // each row's first texel and its step to the second: 16-bit lanes
+    // t(x, y), t(x + 1, y) - t(x, y), t(x, y + 1), t(x + 1, y + 1) - t(x, y + 1),
+    // lowest first, texels off the tile 0; RowSteps(...)[y * QuadStride + x]
+    // for x, y in -2 .. Size. One load a pixel, ready for a multiply-add by
+    // (256, wx), and a position clamped to -2 or Size reads paper.
+    const uint64_t* RowSteps(int digit, int level) const {
         const int stride = QuadStride(level);
-        return quads_[level].data() + (digit - 1) * stride * stride + 2 * stride + 2;
+        return steps_[level].data() + (digit - 1) * stride * stride + 2 * stride + 2;
     }
     static int Size(int level) { return kTile >> level; }
     static int Stride(int level) { return Size(level) + 2; }
@@ -53,7 +54,7 @@ private:
     DigitAtlas();
     std::array<std::vector<uint8_t>, kLevels> levels_;
     std::array<std::vector<uint8_t>, kLevels> blocks_;
-    std::array<std::vector<uint32_t>, kLevels> quads_;
+    std::array<std::vector<uint64_t>, kLevels> steps_;
     std::array<std::array<int, 4>, 9> ink_{};
 };
 

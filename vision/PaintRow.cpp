@@ -10,9 +10,9 @@
 
 namespace vision {
 
-RowInk MakeRowInk(const uint32_t* quads, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
+RowInk MakeRowInk(const uint64_t* steps, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
                   size_t bytesPerPixel) {
-    RowInk ink{quads, stride, limit, opacityK, b, g, r, {}};
+    RowInk ink{steps, stride, limit, opacityK, b, g, r, {}};
     for (size_t k = 0; k < 4 && (k + 1) * bytesPerPixel <= 16; ++k) {
         ink.colourBytes[k * bytesPerPixel] = b;
         ink.colourBytes[k * bytesPerPixel + 1] = g;
@@ -31,16 +31,14 @@ bool HasSse41() {
 
 // What every group of a row blends with.
 struct Lanes {
-    __m128i low8, w256, bias, opacity, keepFrom, spreadLo, spreadHi, colourLo, colourHi, fixedLo, fixedHi,
-        toSigned, lowest, highest, strideOne, lane;
+    __m128i bias, opacity, keepFrom, spreadLo, spreadHi, colourLo, colourHi, fixedLo, fixedHi, toSigned, acrossLo,
+        acrossHi, first, down, downSign, one16, highest, strideOne, lane;
 };
 
 template <size_t Bpp>
 __attribute__((target("sse4.1"), always_inline)) inline Lanes MakeLanes(const RowInk& ink) {
     Lanes k;
     const __m128i zero = _mm_setzero_si128();
-    k.low8 = _mm_set1_epi32(255);
-    k.w256 = _mm_set1_epi32(256);
     // the rows' sums come 2^15 low each (signed 16-bit lanes), 2^23 in all
     k.bias = _mm_set1_epi32((1 << 23) + (1 << 15));
     k.opacity = _mm_set1_epi32(ink.opacityK);
@@ -59,46 +57,54 @@ __attribute__((target("sse4.1"), always_inline)) inline Lanes MakeLanes(const Ro
     k.fixedLo = _mm_add_epi16(_mm_mullo_epi16(k.colourLo, _mm_set1_epi16(255)), _mm_set1_epi16(128));
     k.fixedHi = _mm_add_epi16(_mm_mullo_epi16(k.colourHi, _mm_set1_epi16(255)), _mm_set1_epi16(128));
     k.toSigned = _mm_set1_epi16(int16_t(0x8000));
-    // a position's whole texels (plus one) from -1 to n + 1: -1 and n + 1
-    // read a quad of paper off the tile
+    // each pixel's wx (its position's second byte) against the steps of
+    // its two rows, beside 256 against their first texels
+    k.acrossLo = _mm_setr_epi8(-1, -1, 1, -1, -1, -1, 1, -1, -1, -1, 5, -1, -1, -1, 5, -1);
+    k.acrossHi = _mm_setr_epi8(-1, -1, 9, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1, 13, -1);
+    k.first = _mm_setr_epi16(256, 0, 256, 0, 256, 0, 256, 0);
+    // each pixel's (256 - wy, wy): wy twice, the first negated, 256 added
+    k.down = _mm_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    k.downSign = _mm_setr_epi16(-1, 1, -1, 1, -1, 1, -1, 1);
+    // a position's whole texels plus two, from 0 to n + 2: 0 and n + 2 read
+    // a quad of paper off the tile
     const int n = (ink.limit >> 16) - 1;
-    k.lowest = _mm_set1_epi16(-1);
-    k.highest = _mm_set1_epi16(int16_t(n + 1));
+    k.one16 = _mm_set1_epi16(1);
+    k.highest = _mm_set1_epi16(int16_t(n + 2));
     k.strideOne = _mm_set1_epi32(int32_t(uint32_t(ink.stride) << 16 | 1u));
     k.lane = _mm_setr_epi32(0, 1, 2, 3);
     return k;
 }
 
-// The four texels of each lane's position (x, y) in 16.16 fixed point
-// shifted by a texel; a position off the tile (its whole part below 0 or
-// above n) reads the paper of the quads' border. The whole parts must lie
-// within 16 signed bits.
-__attribute__((target("sse4.1"), always_inline)) inline __m128i Texels(const Lanes& k, const uint32_t* quads,
-                                                                        __m128i x, __m128i y) {
-    // (x >> 16) + (y >> 16) stride, from the 16-bit halves in one multiply-add
-    const __m128i whole = _mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA);
-    const __m128i at = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(whole, k.lowest), k.highest), k.strideOne);
-    alignas(16) int32_t i[4];
+// The row steps of each lane's position (x, y) in 16.16 fixed point
+// shifted by a texel, pixels 0 and 1 in `lo`, 2 and 3 in `hi`; a position
+// off the tile (its whole part below 0 or above n) reads the paper of their
+// border. The whole parts must lie within 16 signed bits. Returns whether
+// all four read paper.
+__attribute__((target("sse4.1"), always_inline)) inline bool Texels(const Lanes& k, const uint64_t* steps, __m128i x,
+                                                                     __m128i y, __m128i& lo, __m128i& hi) {
+    // (x >> 16) + 1 + ((y >> 16) + 1) stride, from the 16-bit halves in one multiply-add
+    const __m128i whole = _mm_add_epi16(_mm_blend_epi16(_mm_srli_epi32(x, 16), y, 0xAA), k.one16);
+    const __m128i at =
+        _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(whole, _mm_setzero_si128()), k.highest), k.strideOne);
+    alignas(16) uint32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), at);
-    return _mm_setr_epi32(int32_t(quads[i[0]]), int32_t(quads[i[1]]), int32_t(quads[i[2]]), int32_t(quads[i[3]]));
+    lo = _mm_set_epi64x(int64_t(steps[i[1]]), int64_t(steps[i[0]]));
+    hi = _mm_set_epi64x(int64_t(steps[i[3]]), int64_t(steps[i[2]]));
+    const __m128i any = _mm_or_si128(lo, hi);
+    return _mm_testz_si128(any, any);
 }
 
-// Lane by lane the painter's opacity from its position (x, y) and its four
-// texels `q` (one word, DigitAtlas::Quads): 8-bit weights; coverage (upper
-// (256 - wy) + lower wy + 2^15) >> 16; opacity coverage * k >> 8. The rows'
-// sums (at most 255 * 256) go to signed 16-bit lanes less 2^15, so that
-// one multiply-add weighs both.
+// Lane by lane the painter's opacity from its position (x, y) and its row
+// steps (lo, hi): 8-bit weights; coverage (upper (256 - wy) + lower wy +
+// 2^15) >> 16, upper t00 (256 - wx) + t01 wx = 256 t00 + (t01 - t00) wx;
+// opacity coverage * k >> 8. The rows' sums (at most 255 * 256) go to
+// signed 16-bit lanes less 2^15, so that one multiply-add weighs both.
 __attribute__((target("sse4.1"), always_inline)) inline __m128i Opacities(const Lanes& k, bool opaque, __m128i x,
-                                                                           __m128i y, __m128i q) {
-    const __m128i wx = _mm_and_si128(_mm_srli_epi32(x, 8), k.low8), wy = _mm_and_si128(_mm_srli_epi32(y, 8), k.low8);
-    // per pixel (t00, t01, t10, t11) against (256 - wx, wx, 256 - wx, wx):
-    // its upper and lower rows' sums side by side
-    const __m128i across = _mm_or_si128(_mm_sub_epi32(k.w256, wx), _mm_slli_epi32(wx, 16));
-    const __m128i down = _mm_or_si128(_mm_sub_epi32(k.w256, wy), _mm_slli_epi32(wy, 16));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i rows01 = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi32(across, across));
-    const __m128i rows23 = _mm_madd_epi16(_mm_unpackhi_epi8(q, zero), _mm_unpackhi_epi32(across, across));
+                                                                           __m128i y, __m128i lo, __m128i hi) {
+    const __m128i rows01 = _mm_madd_epi16(lo, _mm_or_si128(_mm_shuffle_epi8(x, k.acrossLo), k.first));
+    const __m128i rows23 = _mm_madd_epi16(hi, _mm_or_si128(_mm_shuffle_epi8(x, k.acrossHi), k.first));
     const __m128i rows = _mm_xor_si128(_mm_packus_epi32(rows01, rows23), k.toSigned);
+    const __m128i down = _mm_add_epi16(_mm_sign_epi16(_mm_shuffle_epi8(y, k.down), k.downSign), k.first);
     const __m128i coverage = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(rows, down), k.bias), 16);
     // coverage * k fits the low 16 bits
     return opaque ? coverage : _mm_srli_epi32(_mm_mullo_epi16(coverage, k.opacity), 8);
@@ -128,9 +134,11 @@ __attribute__((target("sse4.1"), always_inline)) inline void Store(uint8_t* p, _
 // weights. Lanes past `left` are weighed but not written.
 template <size_t Bpp>
 __attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lanes& k, bool opaque, uint8_t* p,
-                                                                       __m128i x, __m128i y, __m128i q, int left) {
-    if (_mm_testz_si128(q, q)) return;  // four blocks of paper (or out of the tile)
-    const __m128i a = Opacities(k, opaque, x, y, q);
+                                                                       __m128i x, __m128i y, const uint64_t* steps,
+                                                                       int left) {
+    __m128i steps01, steps23;
+    if (Texels(k, steps, x, y, steps01, steps23)) return;  // four blocks of paper (or out of the tile)
+    const __m128i a = Opacities(k, opaque, x, y, steps01, steps23);
     if (_mm_testz_si128(a, a)) return;  // all paper: nothing to blend
     const __m128i keep = _mm_sub_epi32(k.keepFrom, a);  // 255 - a in the low byte, 255 in the next
     const __m128i keepLo = _mm_shuffle_epi8(keep, k.spreadLo), keepHi = _mm_shuffle_epi8(keep, k.spreadHi);
@@ -162,7 +170,7 @@ __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, const Affi
         __m128i fy = _mm_add_epi32(_mm_set1_epi32(row->fy), laneY);
         for (int i = 0; i < count;
              i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY))
-            BlendFour<Bpp>(k, opaque, p, fx, fy, Texels(k, ink.quads, fx, fy), count - i);
+            BlendFour<Bpp>(k, opaque, p, fx, fy, ink.steps, count - i);
     }
 }
 
@@ -209,7 +217,7 @@ __attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink,
             // a lane where |w| > 1e-12 fails (NaN too) is left alone: off the tile
             const __m128i near = _mm_castps_si128(_mm_cmpngt_ps(_mm_and_ps(s2, absMask), tiny));
             const __m128i x = _mm_or_si128(fx, near), y = _mm_or_si128(fy, near);
-            BlendFour<Bpp>(k, opaque, p, x, y, Texels(k, ink.quads, x, y), left);
+            BlendFour<Bpp>(k, opaque, p, x, y, ink.steps, left);
         }
     }
 }

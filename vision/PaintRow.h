@@ -11,8 +11,8 @@
 namespace vision {
 
 struct RowInk {
-    const uint32_t* quads;  // DigitAtlas::Quads at the tile's texel (-1, -1)
-    int stride;             // words from one row of quads to the next (DigitAtlas::QuadStride)
+    const uint64_t* steps;  // DigitAtlas::RowSteps at the tile's texel (-2, -2)
+    int stride;             // words from one row of them to the next (DigitAtlas::QuadStride)
     int32_t limit;          // positions 0 .. limit - 1 lie in the tile (16.16, shifted by one texel)
     int opacityK;           // 256: full opacity
     uint8_t b, g, r;
@@ -21,7 +21,7 @@ struct RowInk {
 };
 
 // The ink of one digit's painting, for pixels of `bytesPerPixel` bytes.
-RowInk MakeRowInk(const uint32_t* quads, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
+RowInk MakeRowInk(const uint64_t* steps, int stride, int32_t limit, int opacityK, uint8_t b, uint8_t g, uint8_t r,
                   size_t bytesPerPixel);
 
 // Whether this processor blends four pixels at a time (SSE4.1); without,

@@ -312,7 +312,7 @@ void PaintDigit(const FrameView& frame, const CellQuad& quad, int digit, PaintCo
             p[2] = Div255(p[2] * keep + cr * a);
             return a;
         };
-        const RowInk rowInk = MakeRowInk(atlas.Quads(digit, level) - DigitAtlas::QuadStride(level) - 1, DigitAtlas::QuadStride(level), static_cast<int32_t>(limit),
+        const RowInk rowInk = MakeRowInk(atlas.RowSteps(digit, level) - 2 * DigitAtlas::QuadStride(level) - 2, DigitAtlas::QuadStride(level), static_cast<int32_t>(limit),
                                          opacityK, colour.b, colour.g, colour.r, bpp);
         auto note = [&](const uint8_t* p, int a) {
             if constexpr (kRecord) {
