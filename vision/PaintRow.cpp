@@ -134,10 +134,8 @@ __attribute__((target("sse4.1"), always_inline)) inline void Store(uint8_t* p, _
 // weights. Lanes past `left` are weighed but not written.
 template <size_t Bpp>
 __attribute__((target("sse4.1"), always_inline)) inline void BlendFour(const Lanes& k, bool opaque, uint8_t* p,
-                                                                       __m128i x, __m128i y, const uint64_t* steps,
-                                                                       int left) {
-    __m128i steps01, steps23;
-    if (Texels(k, steps, x, y, steps01, steps23)) return;  // four blocks of paper (or out of the tile)
+                                                                       __m128i x, __m128i y, __m128i steps01,
+                                                                       __m128i steps23, int left) {
     const __m128i a = Opacities(k, opaque, x, y, steps01, steps23);
     if (_mm_testz_si128(a, a)) return;  // all paper: nothing to blend
     const __m128i keep = _mm_sub_epi32(k.keepFrom, a);  // 255 - a in the low byte, 255 in the next
@@ -168,9 +166,18 @@ __attribute__((target("sse4.1"))) void BlendGroups(const RowInk& ink, const Affi
         const int count = row->count;
         __m128i fx = _mm_add_epi32(_mm_set1_epi32(row->fx), laneX);
         __m128i fy = _mm_add_epi32(_mm_set1_epi32(row->fy), laneY);
-        for (int i = 0; i < count;
-             i += 4, p += 4 * Bpp, fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY))
-            BlendFour<Bpp>(k, opaque, p, fx, fy, ink.steps, count - i);
+        // each group's texels fetched while the group before is blended, so
+        // that the two overlap (the one after the row's last is fetched and
+        // not used: clamped, any position reads inside the atlas)
+        __m128i steps01, steps23;
+        bool paper = Texels(k, ink.steps, fx, fy, steps01, steps23);
+        for (int i = 0; i < count; i += 4, p += 4 * Bpp) {
+            const __m128i x = fx, y = fy, these01 = steps01, these23 = steps23;
+            const bool thesePaper = paper;
+            fx = _mm_add_epi32(fx, stepX), fy = _mm_add_epi32(fy, stepY);
+            paper = Texels(k, ink.steps, fx, fy, steps01, steps23);
+            if (!thesePaper) BlendFour<Bpp>(k, opaque, p, x, y, these01, these23, count - i);
+        }
     }
 }
 
@@ -217,7 +224,8 @@ __attribute__((target("sse4.1"))) void BlendPerspectiveGroups(const RowInk& ink,
             // a lane where |w| > 1e-12 fails (NaN too) is left alone: off the tile
             const __m128i near = _mm_castps_si128(_mm_cmpngt_ps(_mm_and_ps(s2, absMask), tiny));
             const __m128i x = _mm_or_si128(fx, near), y = _mm_or_si128(fy, near);
-            BlendFour<Bpp>(k, opaque, p, x, y, ink.steps, left);
+            __m128i steps01, steps23;
+            if (!Texels(k, ink.steps, x, y, steps01, steps23)) BlendFour<Bpp>(k, opaque, p, x, y, steps01, steps23, left);
         }
     }
 }
