@@ -139,6 +139,22 @@ struct KeptSums {
 
 enum class Keep { kNo, kMake, kUse };
 
+// What a profile's shape takes from the grid's cell, made once per grid.
+struct PeakShape {
+    int inset, reachIn;  // a piece's ends: from inset to reachIn past each crossing line
+    float halfCell;
+    float near, far;     // the shoulders, either side of the peak
+    int half;            // the mass, either side of the peak
+
+    explicit PeakShape(int cell)
+        : inset(std::max(1, int(RoundToInt(0.06f * float(cell))))),
+          reachIn(std::max(inset + 2, int(RoundToInt(0.25f * float(cell))))),
+          halfCell(0.5f * float(cell)),
+          near(0.25f * float(cell)),
+          far(0.45f * float(cell)),
+          half(std::max(1, int(RoundToInt(0.2f * float(cell))))) {}
+};
+
 // The first of the largest of q[0, n), n >= 1 (none negative or NaN: the
 // first equal to their maximum is the one a scan keeping the first
 // largest finds).
@@ -162,18 +178,17 @@ inline int FirstLargest(const float* q, int n) {
 // `minStrength`: a peak weaker than this is not measured further (its
 // shoulders and mass left out, never a line), for a caller that would not
 // take it.
-Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, int cell, float radius,
-                 KeptSums* kept = nullptr, Keep keep = Keep::kNo, float minStrength = 0) {
+Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float toAt, const PeakShape& shape,
+                 float radius, KeptSums* kept = nullptr, Keep keep = Keep::kNo, float minStrength = 0) {
     Peak peak;
     const int n = dark.Across(), cols = dark.Along();
     const int from = int(RoundToInt(std::clamp(fromAt, -1.0f, float(cols))));
     const int to = int(RoundToInt(std::clamp(toAt, float(from), float(cols + 1))));
-    const int inset = std::max(1, int(RoundToInt(0.06f * float(cell))));
-    const int reachIn = std::max(inset + 2, int(RoundToInt(0.25f * float(cell))));
+    const int inset = shape.inset, reachIn = shape.reachIn;
     const int a0 = std::clamp(from + inset, 0, cols), a1 = std::clamp(from + reachIn, a0, cols);
     const int b1 = std::clamp(to - inset, 0, cols), b0 = std::clamp(to - reachIn, 0, b1);
     if (a1 <= a0 || b1 <= b0 || n < 3) return peak;
-    const float reach = radius + 0.5f * float(cell);
+    const float reach = radius + shape.halfCell;
     const int lo = std::max(0, int(std::floor(expected - reach)));
     const int hi = std::min(n - 1, int(std::ceil(expected + reach)));
     if (hi - lo < 2) return peak;
@@ -232,11 +247,11 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
         for (int y = y0; y <= y1; ++y) s += p[y - lo];
         return s / float(y1 - y0 + 1);
     };
-    const float near = 0.25f * float(cell), far = 0.45f * float(cell);
+    const float near = shape.near, far = shape.far;
     const float base = std::max(mean(float(best) - far, float(best) - near),
                                 mean(float(best) + near, float(best) + far));
     peak.line = b - base >= kContrast * b && b > 0;
-    const int half = std::max(1, int(RoundToInt(0.2f * float(cell))));
+    const int half = shape.half;
     for (int y = std::max(lo, best - half); y <= std::min(hi, best + half); ++y)
         peak.mass += std::max(0.0f, p[y - lo] - base);
     return peak;
@@ -406,6 +421,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                          cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
         cv::subtract(mean, grid.grey, dark[1]);
     }
+    const PeakShape shape(c);
     const DarknessPlane plane[2] = {{&dark[0], false, nullptr}, {&dark[1], true, rows ? &*rows : nullptr}};
 
     // expected positions: the regular grid, or the prior seen through this rectification
@@ -451,7 +467,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
             float moves[9];
             int nMoves = 0;
             for (int j = 0; j < 9; ++j) {
-                const Peak pk = ProfilePeak(plane[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], c, radius,
+                const Peak pk = ProfilePeak(plane[o], ev.expected[o][i][j], span[o][i][j][0], span[o][i][j][1], shape, radius,
                                             kept(o, i, j), Keep::kMake);
                 seen[o][i][j] = pk.line;
                 offset[o][i][j] = pk.pos - ev.expected[o][i][j];
@@ -473,7 +489,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 const float expected = ev.expected[o][i][j] + centre;
                 const float from = span[o][i][j][0] + shift[1 - o][j];
                 const float to = span[o][i][j][1] + shift[1 - o][j + 1];
-                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, nNear >= 2 ? closeRadius : radius,
+                const Peak pk = ProfilePeak(plane[o], expected, from, to, shape, nNear >= 2 ? closeRadius : radius,
                                             kept(o, i, j), Keep::kUse);
                 ev.pos[o][i][j] = pk.line ? pk.pos : expected;
                 ev.strength[o][i][j] = pk.strength;
@@ -565,7 +581,7 @@ void AnalyseLines(const RectifiedGrid& grid, const Lattice* prior, LineEvidence&
                 const float from = 0.5f * (span[o][i][j][0] + span[o][i + 1][j][0]) + moved(j);
                 const float to = 0.5f * (span[o][i][j][1] + span[o][i + 1][j][1]) + moved(j + 1);
                 const float least = std::max(4.0f, 0.5f * ev.thinStrength);
-                const Peak pk = ProfilePeak(plane[o], expected, from, to, c, midRadius, nullptr, Keep::kNo, least);
+                const Peak pk = ProfilePeak(plane[o], expected, from, to, shape, midRadius, nullptr, Keep::kNo, least);
                 if (pk.line && pk.strength >= least) ++ev.midPresent;
             }
 
