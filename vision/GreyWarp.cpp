@@ -331,12 +331,10 @@ __attribute__((target("avx2"))) inline bool Window8Small(const Source& s, __m128
     const __m128i a = _mm_and_si128(X, fraction), b = _mm_and_si128(Y, fraction);
     const __m128i across = _mm_or_si128(_mm_sub_epi16(full, a), _mm_slli_epi16(a, 8));  // bytes 32 - a, a
     const __m128i h0 = _mm_maddubs_epi16(top, across), h1 = _mm_maddubs_epi16(bottom, across);
-    const __m128i ib = _mm_sub_epi16(full, b);
-    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(h0, h1), _mm_unpacklo_epi16(ib, b));
-    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(h0, h1), _mm_unpackhi_epi16(ib, b));
-    const __m128i round = _mm_set1_epi32(512);
-    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(lo, round), 10),
-                                      _mm_srli_epi32(_mm_add_epi32(hi, round), 10));
+    // down in 16 bits: (h0 (32 - b) + h1 b + 512) >> 10 = (h0 + 16 + floor(b (h1 - h0) / 32)) >> 5
+    // (h below 2^13), the floor the high half of 2 (h1 - h0) times b 2^10
+    const __m128i down = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(h1, h0), 1), _mm_slli_epi16(b, 10));
+    const __m128i v = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(h0, _mm_set1_epi16(16)), down), 5);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
     return true;
 }
