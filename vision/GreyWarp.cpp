@@ -339,6 +339,30 @@ __attribute__((target("avx2"))) inline bool Window8Small(const Source& s, __m128
     return true;
 }
 
+// The same for the whole warp at once, where `M` keeps w well away from 0
+// over the output and sends it far inside the int range: w and the
+// positions' numerators are affine, so w's extremes over the output lie at
+// its corners, and so do the positions' (a homography maps the output's
+// rectangle onto a convex quadrilateral where w keeps its sign). The
+// margins dwarf the map's rounding.
+inline bool WarpNeedsNoChecks(const double* M, cv::Size size) {
+    const double xs[2] = {0, double(size.width - 1)}, ys[2] = {0, double(size.height - 1)};
+    const double span = std::abs(M[6]) * size.width + std::abs(M[7]) * size.height + std::abs(M[8]);
+    int sign = 0;
+    double largest = 0;
+    for (double x : xs)
+        for (double y : ys) {
+            const double w = M[6] * x + M[7] * y + M[8];
+            if (!(std::abs(w) > 1e-6 * span)) return false;
+            const int s = w > 0 ? 1 : -1;
+            if (sign != 0 && s != sign) return false;
+            sign = s;
+            largest = std::max({largest, std::abs((M[0] * x + M[1] * y + M[2]) / w),
+                                std::abs((M[3] * x + M[4] * y + M[5]) / w)});
+        }
+    return double(kTabSize) * largest < double(1 << 26);
+}
+
 // One block's row of `bw` pixels into `d`. `kPlain`: a source of at most
 // 1024 columns and rows whose map in this row needs no checks.
 template <bool kPlain>
@@ -373,6 +397,7 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
     // the offsets in 32 bits
     const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX && double(s.step) * s.rows < double(INT_MAX);
     const bool small = s.cols <= 1024 && s.rows <= 1024;
+    const bool plain = small && WarpNeedsNoChecks(M, dst.size());
     // room for the last group of four, which may reach past the block
     const size_t room = size_t(bw0) + 4;
     std::vector<double> products(3 * room);
@@ -394,7 +419,7 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
             r.w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
             r.at = 0;
             const int mapped = (bw + 3) / 4 * 4;
-            if (small && MapNeedsNoChecks(r, mapped))
+            if (small && (plain || MapNeedsNoChecks(r, mapped)))
                 BlockRow<true>(s, r, vector, D + xb, bw);
             else
                 BlockRow<false>(s, r, vector, D + xb, bw);
