@@ -209,14 +209,15 @@ Peak ProfilePeak(const DarknessPlane& dark, float expected, float fromAt, float 
         b1 == kept->b1 && lo >= kept->lo && lo + len <= kept->lo + kept->len) {
         summed = kept->sums + (lo - kept->lo);
     } else {
-        dark.Sums(lo, len, a0, a1, b0, b1, sums);
-        std::fill(sums + len, sums + len + 12, 0);
+        // made straight into the piece's keeping when it keeps them
+        int* made = sums;
         if (keep == Keep::kMake && len <= KeptSums::kRoom) {
             kept->lo = lo, kept->len = len, kept->a0 = a0, kept->a1 = a1, kept->b0 = b0, kept->b1 = b1;
-            for (int k = 0; k < len + 8; k += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(kept->sums + k),
-                                 _mm_load_si128(reinterpret_cast<const __m128i*>(sums + k)));
+            made = kept->sums;
         }
+        dark.Sums(lo, len, a0, a1, b0, b1, made);
+        std::fill(made + len, made + len + 12, 0);
+        summed = made;
     }
     const __m128 vinv = _mm_set1_ps(inv);
     for (int k = 0; k < len + 3; k += 4)  // the extra lanes unused
