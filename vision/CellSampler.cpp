@@ -314,7 +314,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 Lumas(__m128i p, __
 // multiply-add), each row's two pixels in one load, the lumas in integers.
 // A group that reaches the frame's last column or the buffer's last bytes
 // goes sample by sample.
-template <int Step, bool Inside>
+template <int Step>
 __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const CellMap& m, const Span* spans,
                                                      int count, float* patch) {
     const Homography& H = m.H;
@@ -337,13 +337,11 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
             const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), vhv), one));
             __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), vbv), vc), iw);
             __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), vev), vf), iw);
-            if constexpr (!Inside) {
-                // x > 0 ? (x < top ? x : top) : 0, NaN to 0
-                x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                                  _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
-                y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
-                                  _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
-            }
+            // x > 0 ? (x < top ? x : top) : 0, NaN to 0
+            x = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                              _mm256_blendv_pd(topX, x, _mm256_cmp_pd(x, topX, _CMP_LT_OQ)));
+            y = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GT_OQ),
+                              _mm256_blendv_pd(topY, y, _mm256_cmp_pd(y, topY, _CMP_LT_OQ)));
             const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
             const __m128 fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
             const __m128 fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
@@ -358,30 +356,14 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
             // right neighbour inside the frame and the load inside the buffer
             const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(lastX, x0),
                                                  _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
-            if (Inside || _mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
+            if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
                 __m128i p[4];
-                if constexpr (Inside) {
-                    // every sample's lower row is the next one up the buffer: the
-                    // offsets leave the register two at a time
-                    const __m128i at = _mm_add_epi32(row0, c0);
-                    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
-                    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(at, 1));
-                    const size_t o[4] = {size_t(uint32_t(lo)), size_t(lo >> 32), size_t(uint32_t(hi)), size_t(hi >> 32)};
-                    for (int c = 0; c < 4; ++c) {
-                        long long a, b;
-                        std::memcpy(&a, px.data + o[c], 8);
-                        std::memcpy(&b, px.data + o[c] - px.stride, 8);
-                        p[c] = _mm_set_epi64x(b, a);
-                        if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
-                    }
-                } else {
-                    for (int c = 0; c < 4; ++c) {
-                        long long a, b;
-                        std::memcpy(&a, px.data + o0[c], 8);
-                        std::memcpy(&b, px.data + o1[c], 8);
-                        p[c] = _mm_set_epi64x(b, a);
-                        if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
-                    }
+                for (int c = 0; c < 4; ++c) {
+                    long long a, b;
+                    std::memcpy(&a, px.data + o0[c], 8);
+                    std::memcpy(&b, px.data + o1[c], 8);
+                    p[c] = _mm_set_epi64x(b, a);
+                    if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
                 }
                 const __m256 q01 = Lumas(p[0], p[1]), q23 = Lumas(p[2], p[3]);
                 // each sample's g00 g01 g10 g11, then each of them for the four samples
@@ -415,7 +397,111 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
         }
     }
 }
+// A group of four samples of a cell well inside the frame, fetched: its
+// two rows' pixels and its weights.
+struct FetchedGroup {
+    __m128i p[4];
+    __m128 fx, fy;
+};
+
+// A span's constants, the products of its row's v.
+struct SpanRow {
+    __m256d bv, ev, hv;
+};
+
+__attribute__((target("avx2"), always_inline)) inline SpanRow RowOf(const Homography& H, const Span& span) {
+    const double v = kUV[size_t(span.i)];
+    return {_mm256_set1_pd(H.b * v), _mm256_set1_pd(H.e * v), _mm256_set1_pd(H.h * v)};
+}
+
+// Samples j .. j + 3 of a row: SampleSpansAvx2's coordinates and loads for
+// a cell well inside the frame.
+template <int Step>
+__attribute__((target("avx2"), always_inline)) inline void FetchInside(const Pixels& px, const CellMap& m,
+                                                                        const SpanRow& row, int j,
+                                                                        FetchedGroup& g) {
+    const Homography& H = m.H;
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), row.hv), one));
+    const __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), row.bv), _mm256_set1_pd(H.c)), iw);
+    const __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), row.ev), _mm256_set1_pd(H.f)), iw);
+    const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
+    g.fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
+    g.fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
+    const __m128i row0 = _mm_mullo_epi32(_mm_sub_epi32(_mm_set1_epi32(px.height - 1), y0),
+                                         _mm_set1_epi32(static_cast<int>(px.stride)));
+    const __m128i at = _mm_add_epi32(row0, _mm_mullo_epi32(x0, _mm_set1_epi32(Step)));
+    // every sample's lower row is the next one up the buffer: the offsets
+    // leave the register two at a time
+    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
+    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(at, 1));
+    const size_t o[4] = {size_t(uint32_t(lo)), size_t(lo >> 32), size_t(uint32_t(hi)), size_t(hi >> 32)};
+    const __m128i spread24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1);
+    for (int c = 0; c < 4; ++c) {
+        long long a, b;
+        std::memcpy(&a, px.data + o[c], 8);
+        std::memcpy(&b, px.data + o[c] - px.stride, 8);
+        g.p[c] = _mm_set_epi64x(b, a);
+        if constexpr (Step == 3) g.p[c] = _mm_shuffle_epi8(g.p[c], spread24);
+    }
+}
+
+// A fetched group's four greys.
+__attribute__((target("avx2"), always_inline)) inline __m128 GreysOf(const FetchedGroup& g) {
+    const __m256 q01 = Lumas(g.p[0], g.p[1]), q23 = Lumas(g.p[2], g.p[3]);
+    // each sample's g00 g01 g10 g11, then each of them for the four samples
+    __m128 q[4] = {_mm256_castps256_ps128(q01), _mm256_extractf128_ps(q01, 1), _mm256_castps256_ps128(q23),
+                   _mm256_extractf128_ps(q23, 1)};
+    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(g.fx, _mm_sub_ps(q[1], q[0])));
+    const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(g.fx, _mm_sub_ps(q[3], q[2])));
+    return _mm_add_ps(top, _mm_mul_ps(g.fy, _mm_sub_ps(bot, top)));
+}
+
+// SampleSpansAvx2 for a cell well inside the frame, each group's pixels
+// fetched while the group before it is weighed (across the runs too), so
+// that the fetch's chain (coordinates, division, offsets, loads) and the
+// weighing overlap. The same operations lane by lane, so the same floats.
+template <int Step>
+__attribute__((target("avx2"))) void SampleSpansInsideAvx2(const Pixels& px, const CellMap& m, const Span* spans,
+                                                           int count, float* patch) {
+    if (count <= 0) return;
+    const Span* span = spans;
+    const Span* const last = spans + count - 1;
+    SpanRow row = RowOf(m.H, *span);
+    int k = 0;
+    FetchedGroup current;
+    FetchInside<Step>(px, m, row, span->jBegin, current);
+    for (;;) {
+        const int n = span->jEnd - span->jBegin;
+        float* const grey = patch + span->at + k;
+        const bool whole = k + 4 <= n;
+        const int left = n - k;
+        // the next group: further along this run or the next run's first
+        const bool more = k + 4 < n || span != last;
+        FetchedGroup next;
+        if (k + 4 < n) {
+            k += 4;
+            FetchInside<Step>(px, m, row, span->jBegin + k, next);
+        } else if (span != last) {
+            ++span, k = 0;
+            row = RowOf(m.H, *span);
+            FetchInside<Step>(px, m, row, span->jBegin, next);
+        }
+        const __m128 grey4 = GreysOf(current);
+        if (whole) {
+            _mm_storeu_ps(grey, grey4);
+        } else {
+            float out[4];
+            _mm_storeu_ps(out, grey4);
+            std::copy_n(out, left, grey);
+        }
+        if (!more) return;
+        current = next;
+    }
+}
 #endif
+
 
 // The path in use: the widest the processor has, or the one a test chose.
 SamplerPath& Path() {
@@ -434,11 +520,11 @@ void SampleSpans(const Pixels& px, const CellMap& m, const Span* spans, int coun
     // its offsets are 32-bit
     if (Path() == SamplerPath::Avx2 && px.bytes <= 0x7FFFFFFF) {
         if (m.inside) {
-            if (px.step == 4) SampleSpansAvx2<4, true>(px, m, spans, count, patch);
-            else SampleSpansAvx2<3, true>(px, m, spans, count, patch);
+            if (px.step == 4) SampleSpansInsideAvx2<4>(px, m, spans, count, patch);
+            else SampleSpansInsideAvx2<3>(px, m, spans, count, patch);
         } else {
-            if (px.step == 4) SampleSpansAvx2<4, false>(px, m, spans, count, patch);
-            else SampleSpansAvx2<3, false>(px, m, spans, count, patch);
+            if (px.step == 4) SampleSpansAvx2<4>(px, m, spans, count, patch);
+            else SampleSpansAvx2<3>(px, m, spans, count, patch);
         }
         return;
     }
