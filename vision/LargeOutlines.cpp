@@ -163,9 +163,10 @@ cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out) {
     out.create(h, w, CV_8UC1);
     int x0 = w, x1 = -1, y0 = h, y1 = -1;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* in = ink.ptr<uint8_t>(y);
+        // the row as ink (255) but for the paper runs left as they are: most
+        // of a page's paper runs are the cells and counters filled
         uint8_t* o = out.ptr<uint8_t>(y);
-        if (o != in) std::memcpy(o, in, size_t(w));
+        std::memset(o, 255, size_t(w));
         const int first = s.rowStart[size_t(y)], last = s.rowStart[size_t(y) + 1] - 1;
         // the ink's box: filling adds none outside it
         if (last < first || e[2 * first] > 0 || e[2 * first + 1] < w) {
@@ -177,7 +178,7 @@ cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out) {
         for (int i = first; i <= last; ++i) {
             // a run's region lies before it, already pointing at its first run
             region[i] = region[region[i]];
-            if (fill[region[i]]) std::memset(o + e[2 * i], 255, size_t(e[2 * i + 1] - e[2 * i]));
+            if (!fill[region[i]]) std::memset(o + e[2 * i], 0, size_t(e[2 * i + 1] - e[2 * i]));
         }
     }
     return y1 < 0 ? cv::Rect() : cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);

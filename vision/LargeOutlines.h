@@ -15,9 +15,10 @@
 
 namespace vision {
 
-// `ink` CV_8UC1, nonzero = ink; `out` becomes CV_8UC1, nonzero = ink. Returns
-// the box round out's ink (empty for none): its outlines, traced within the
-// box and offset by its corner, are the same as in the whole of `out`.
+// `ink` CV_8UC1, nonzero = ink; `out` (may be `ink` itself) becomes CV_8UC1,
+// 255 = ink. Returns the box round out's ink (empty for none): its outlines,
+// traced within the box and offset by its corner, are the same as in the
+// whole of `out`.
 cv::Rect KeepLargeOutlines(const cv::Mat& ink, double minSide, cv::Mat& out);
 
 }  // namespace vision

@@ -39,6 +39,12 @@ void ExpectSameLargeOutlines(const cv::Mat& ink, double minSide, const std::stri
     }
     ASSERT_EQ(got.size(), expected.size()) << what << ", min side " << minSide;
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << what << ", outline " << i;
+    // in place, the same
+    cv::Mat inPlace = ink.clone();
+    ASSERT_EQ(vision::KeepLargeOutlines(inPlace, minSide, inPlace), inked) << what;
+    if (!ink.empty()) {
+        ASSERT_EQ(cv::norm(inPlace, kept, cv::NORM_INF), 0) << what;
+    }
 }
 
 // Ink of every kind of connection: speckle (touching only at corners, at
