@@ -57,12 +57,14 @@ void PaperRuns(const cv::Mat& ink, Scratch& s) {
     const int w = ink.cols, h = ink.rows;
     s.rowStart.resize(size_t(h) + 1);
     s.bits.resize(size_t(w + 63) / 64);
-    // at most w / 2 + 1 runs a row
-    s.edges.resize(size_t(h) * size_t(w + 2) + 2);
-    int* e = s.edges.data();
+    size_t used = 0;
     const int words = int(s.bits.size());
     for (int y = 0; y < h; ++y) {
-        s.rowStart[size_t(y)] = int(e - s.edges.data()) / 2;
+        s.rowStart[size_t(y)] = int(used / 2);
+        // room for the row's changes: at most w + 1
+        if (s.edges.size() < used + size_t(w) + 2) s.edges.resize(2 * (used + size_t(w) + 2));
+        int* const rowEdges = s.edges.data() + used;
+        int* e = rowEdges;
         PaperBits(ink.ptr<uint8_t>(y), w, s.bits.data());
         uint64_t before = 0;
         for (int k = 0; k < words; ++k) {
@@ -77,8 +79,9 @@ void PaperRuns(const cv::Mat& ink, Scratch& s) {
         }
         // a run still open at the last word's end (the row's) ends there
         if (before) *e++ = w;
+        used += size_t(e - rowEdges);
     }
-    s.rowStart[size_t(h)] = int(e - s.edges.data()) / 2;
+    s.rowStart[size_t(h)] = int(used / 2);
 }
 
 // Each run's region (4-connected runs joined across rows) and each region's
