@@ -414,22 +414,41 @@ __attribute__((target("avx2"), always_inline)) inline SpanRow RowOf(const Homogr
     return {_mm256_set1_pd(H.b * v), _mm256_set1_pd(H.e * v), _mm256_set1_pd(H.h * v)};
 }
 
+// What a cell well inside the frame fetches with, taken once a cell.
+struct InsideFetch {
+    const uint8_t* data;
+    size_t stride;
+    const double *au, *du, *gu;
+    __m256d one, c, f;
+    __m128i lastY, rowBytes;
+};
+
+__attribute__((target("avx2"), always_inline)) inline InsideFetch InsideFetchOf(const Pixels& px, const CellMap& m) {
+    return {px.data,
+            px.stride,
+            m.au,
+            m.du,
+            m.gu,
+            _mm256_set1_pd(1.0),
+            _mm256_set1_pd(m.H.c),
+            _mm256_set1_pd(m.H.f),
+            _mm_set1_epi32(px.height - 1),
+            _mm_set1_epi32(static_cast<int>(px.stride))};
+}
+
 // Samples j .. j + 3 of a row: SampleSpansAvx2's coordinates and loads for
 // a cell well inside the frame.
 template <int Step>
-__attribute__((target("avx2"), always_inline)) inline void FetchInside(const Pixels& px, const CellMap& m,
-                                                                        const SpanRow& row, int j,
-                                                                        FetchedGroup& g) {
-    const Homography& H = m.H;
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d iw = _mm256_div_pd(one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.gu + j), row.hv), one));
-    const __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.au + j), row.bv), _mm256_set1_pd(H.c)), iw);
-    const __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.du + j), row.ev), _mm256_set1_pd(H.f)), iw);
+__attribute__((target("avx2"), always_inline)) inline void FetchInside(const InsideFetch& in, const SpanRow& row,
+                                                                        int j, FetchedGroup& g) {
+    const __m256d iw =
+        _mm256_div_pd(in.one, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(in.gu + j), row.hv), in.one));
+    const __m256d x = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(in.au + j), row.bv), in.c), iw);
+    const __m256d y = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(in.du + j), row.ev), in.f), iw);
     const __m128i x0 = _mm256_cvttpd_epi32(x), y0 = _mm256_cvttpd_epi32(y);
     g.fx = _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(x0)));
     g.fy = _mm256_cvtpd_ps(_mm256_sub_pd(y, _mm256_cvtepi32_pd(y0)));
-    const __m128i row0 = _mm_mullo_epi32(_mm_sub_epi32(_mm_set1_epi32(px.height - 1), y0),
-                                         _mm_set1_epi32(static_cast<int>(px.stride)));
+    const __m128i row0 = _mm_mullo_epi32(_mm_sub_epi32(in.lastY, y0), in.rowBytes);
     const __m128i at = _mm_add_epi32(row0, _mm_mullo_epi32(x0, _mm_set1_epi32(Step)));
     // every sample's lower row is the next one up the buffer: the offsets
     // leave the register two at a time
@@ -439,8 +458,8 @@ __attribute__((target("avx2"), always_inline)) inline void FetchInside(const Pix
     const __m128i spread24 = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 8, 9, 10, -1, 11, 12, 13, -1);
     for (int c = 0; c < 4; ++c) {
         long long a, b;
-        std::memcpy(&a, px.data + o[c], 8);
-        std::memcpy(&b, px.data + o[c] - px.stride, 8);
+        std::memcpy(&a, in.data + o[c], 8);
+        std::memcpy(&b, in.data + o[c] - in.stride, 8);
         g.p[c] = _mm_set_epi64x(b, a);
         if constexpr (Step == 3) g.p[c] = _mm_shuffle_epi8(g.p[c], spread24);
     }
@@ -469,9 +488,10 @@ __attribute__((target("avx2"))) void SampleSpansInsideAvx2(const Pixels& px, con
     const Span* span = spans;
     const Span* const last = spans + count - 1;
     SpanRow row = RowOf(m.H, *span);
+    const InsideFetch in = InsideFetchOf(px, m);
     int k = 0;
     FetchedGroup current;
-    FetchInside<Step>(px, m, row, span->jBegin, current);
+    FetchInside<Step>(in, row, span->jBegin, current);
     for (;;) {
         const int n = span->jEnd - span->jBegin;
         float* const grey = patch + span->at + k;
@@ -482,11 +502,11 @@ __attribute__((target("avx2"))) void SampleSpansInsideAvx2(const Pixels& px, con
         FetchedGroup next;
         if (k + 4 < n) {
             k += 4;
-            FetchInside<Step>(px, m, row, span->jBegin + k, next);
+            FetchInside<Step>(in, row, span->jBegin + k, next);
         } else if (span != last) {
             ++span, k = 0;
             row = RowOf(m.H, *span);
-            FetchInside<Step>(px, m, row, span->jBegin, next);
+            FetchInside<Step>(in, row, span->jBegin, next);
         }
         const __m128 grey4 = GreysOf(current);
         if (whole) {
