@@ -62,18 +62,21 @@ TEST(WarpGreyPerspective, GivesOpenCvsBytes) {
 // last columns and rows, from whole pictures and from regions of a larger
 // one (rows longer than the region), and from sources barely wide or tall
 // enough for a window; sources over 1024 pixels wide or tall too (their
-// positions do not fit the 16-bit window test).
+// positions do not fit the 16-bit window test), and regions whose rows lie
+// further apart than a 16-bit offset holds.
 TEST(WarpGreyPerspective, GivesOpenCvsBytesWhereSamplesLieClose) {
     cv::setNumThreads(1);
     std::mt19937 rng(7);
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
-    cv::Mat whole(260, 420, CV_8U), large(1100, 1090, CV_8U);
+    cv::Mat whole(260, 420, CV_8U), large(1100, 1090, CV_8U), wide(12, 33000, CV_8U);
     cv::randu(whole, 0, 256);
     cv::randu(large, 0, 256);
+    cv::randu(wide, 0, 256);
     const cv::Mat sources[] = {whole(cv::Rect(0, 0, 320, 240)).clone(), whole(cv::Rect(3, 5, 400, 225)),
                                whole(cv::Rect(0, 0, 17, 3)).clone(), whole(cv::Rect(401, 250, 19, 10)),
                                whole(cv::Rect(0, 0, 16, 40)).clone(), large, large(cv::Rect(0, 0, 1030, 200)),
-                               large(cv::Rect(0, 0, 300, 1025))};
+                               large(cv::Rect(0, 0, 300, 1025)), large(cv::Rect(7, 9, 300, 200)),
+                               wide(cv::Rect(100, 0, 200, 12))};
     const cv::Size outputs[] = {{209, 209}, {132, 132}, {264, 264}, {71, 13}};
     int compared = 0;
     for (const cv::Mat& src : sources)
@@ -102,7 +105,7 @@ TEST(WarpGreyPerspective, GivesOpenCvsBytesWhereSamplesLieClose) {
                 }
                 ++compared;
             }
-    EXPECT_EQ(compared, 8 * 4 * 10);
+    EXPECT_EQ(compared, 10 * 4 * 10);
 }
 
 // A homography that sends a row through the line at infinity (w = 0 at some
