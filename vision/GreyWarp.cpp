@@ -38,8 +38,6 @@ struct Source {
     size_t step;
     int cols, rows;
     unsigned width1, height1;  // OpenCV's bounds of a sample with all four pixels inside
-    // a 16 x 3 window's last first column and row, as the 16-bit pair (cols - 16, rows - 3)
-    uint32_t lastWindow = 0;
 
     // one pixel from its fixed-point position, the edges repeated outwards
     uint8_t Sample(int X, int Y) const {
@@ -300,8 +298,7 @@ __attribute__((target("avx2"))) inline bool Window8(const Source& s, __m128i Xa,
     return true;
 }
 
-// The same for a source of 16 to 1024 columns and 3 to 1024 rows 32767
-// bytes apart at most, the positions
+// The same for a source of at most 1024 columns and rows, the positions
 // taken in 16 bits at once: one that saturates there (outside the source
 // by far) spreads the eight too wide, so nothing wrong is read. The window
 // starts at the nearer of the first and last pixel's source pixel (a
@@ -313,17 +310,14 @@ __attribute__((target("avx2"))) inline bool Window8Small(const Source& s, __m128
     const __m128i sx = _mm_srai_epi16(X, kInterBits), sy = _mm_srai_epi16(Y, kInterBits);
     const __m128i bx = _mm_broadcastw_epi16(_mm_min_epi16(sx, _mm_srli_si128(sx, 14)));
     const __m128i by = _mm_broadcastw_epi16(_mm_min_epi16(sy, _mm_srli_si128(sy, 14)));
-    // the window's first column and row, paired: within the source (unsigned:
-    // none before it), and its offset there
-    const __m128i first = _mm_unpacklo_epi16(bx, by);
-    const __m128i outside = _mm_subs_epu16(first, _mm_set1_epi32(int(s.lastWindow)));
-    // each within 0 to 14 columns and 0 to 1 rows of the window's first
+    const int minX = int16_t(_mm_cvtsi128_si32(bx)), minY = int16_t(_mm_cvtsi128_si32(by));
+    if (minX < 0 || minY < 0 || minX + 16 > s.cols || minY + 3 > s.rows) return false;
+    // each within 0 to 14 columns and 0 to 1 rows of the window's first (unsigned: none before it)
     const __m128i dx = _mm_sub_epi16(sx, bx), dy = _mm_sub_epi16(sy, by);
     const __m128i one = _mm_set1_epi16(1);
-    const __m128i beyond = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(14)), _mm_subs_epu16(dy, one)),
-                                        outside);
+    const __m128i beyond = _mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(14)), _mm_subs_epu16(dy, one));
     if (!_mm_testz_si128(beyond, beyond)) return false;
-    const uint8_t* base = s.s0 + _mm_cvtsi128_si32(_mm_madd_epi16(first, _mm_set1_epi32(int(s.step) << 16 | 1)));
+    const uint8_t* base = s.s0 + size_t(minY) * s.step + size_t(minX);
     const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
     const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + s.step));
     const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * s.step));
@@ -402,7 +396,7 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
     const int width = dst.cols, height = dst.rows, bw0 = BlockWidth(dst.size());
     // the offsets in 32 bits
     const bool vector = s.cols < SHRT_MAX && s.rows < SHRT_MAX && double(s.step) * s.rows < double(INT_MAX);
-    const bool small = s.cols >= 16 && s.cols <= 1024 && s.rows >= 3 && s.rows <= 1024 && s.step <= 32767;
+    const bool small = s.cols <= 1024 && s.rows <= 1024;
     const bool plain = small && WarpNeedsNoChecks(M, dst.size());
     // room for the last group of four, which may reach past the block
     const size_t room = size_t(bw0) + 4;
@@ -450,9 +444,8 @@ void WarpGreyPerspective(const cv::Mat& src, cv::Mat& dst, const cv::Matx33d& ds
         dst.setTo(0);
         return;
     }
-    Source s{src.ptr<uint8_t>(0), src.step[0], src.cols, src.rows, unsigned(std::max(src.cols - 1, 0)),
-             unsigned(std::max(src.rows - 1, 0))};
-    if (src.cols >= 16 && src.rows >= 3) s.lastWindow = uint32_t(src.rows - 3) << 16 | uint32_t(src.cols - 16);
+    const Source s{src.ptr<uint8_t>(0), src.step[0], src.cols, src.rows, unsigned(std::max(src.cols - 1, 0)),
+                   unsigned(std::max(src.rows - 1, 0))};
 #if defined(NINELIGHT_WARP_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (allowAvx2 && avx2) return WarpAvx2(s, dstToSrc.val, dst);

@@ -62,8 +62,7 @@ TEST(WarpGreyPerspective, GivesOpenCvsBytes) {
 // last columns and rows, from whole pictures and from regions of a larger
 // one (rows longer than the region), and from sources barely wide or tall
 // enough for a window; sources over 1024 pixels wide or tall too (their
-// positions do not fit the 16-bit window test), and regions whose rows lie
-// further apart than a 16-bit offset holds.
+// positions do not fit the 16-bit window test), and small regions of them.
 TEST(WarpGreyPerspective, GivesOpenCvsBytesWhereSamplesLieClose) {
     cv::setNumThreads(1);
     std::mt19937 rng(7);
