@@ -389,6 +389,44 @@ __attribute__((target("avx2"))) inline void BlockRow(const Source& s, RowMapAvx2
     }
 }
 
+// A block row's map from its first pixel, as OpenCV starts it.
+__attribute__((target("avx2"))) inline void StartBlockRow(RowMapAvx2& m, const double* M, int xb, int y) {
+    m.x0 = _mm256_set1_pd(MulAdd3(M[0], double(xb), M[1], double(y), M[2]));
+    m.y0 = _mm256_set1_pd(MulAdd3(M[3], double(xb), M[4], double(y), M[5]));
+    m.w0 = _mm256_set1_pd(MulAdd3(M[6], double(xb), M[7], double(y), M[8]));
+    m.at = 0;
+}
+
+// Two rows' blocks side by side, where the whole warp needs no checks (a
+// small source): each group's chain (division, window, blend) runs beside
+// the other row's.
+__attribute__((target("avx2"))) inline void BlockRowPair(const Source& s, RowMapAvx2& r0, RowMapAvx2& r1, uint8_t* d0,
+                                                         uint8_t* d1, int bw) {
+    int i = 0;
+    for (; i + 8 <= bw; i += 8) {
+        __m128i Xa, Ya, Xb, Yb, Xc, Yc, Xd, Yd;
+        Map4Unchecked(r0, Xa, Ya);
+        Map4Unchecked(r0, Xb, Yb);
+        Map4Unchecked(r1, Xc, Yc);
+        Map4Unchecked(r1, Xd, Yd);
+        if (!Window8Small(s, Xa, Ya, Xb, Yb, d0 + i)) {
+            Sample4(s, true, Xa, Ya, d0 + i, 4);
+            Sample4(s, true, Xb, Yb, d0 + i + 4, 4);
+        }
+        if (!Window8Small(s, Xc, Yc, Xd, Yd, d1 + i)) {
+            Sample4(s, true, Xc, Yc, d1 + i, 4);
+            Sample4(s, true, Xd, Yd, d1 + i + 4, 4);
+        }
+    }
+    for (; i < bw; i += 4) {
+        __m128i X, Y;
+        Map4(r0, X, Y);
+        Sample4(s, true, X, Y, d0 + i, std::min(4, bw - i));
+        Map4(r1, X, Y);
+        Sample4(s, true, X, Y, d1 + i, std::min(4, bw - i));
+    }
+}
+
 // The map four lanes at once in 256-bit doubles, the samples eight at a time
 // from a window of the source where they lie close (a gather of the pixel
 // pairs was slower than fetching them one by one).
@@ -410,7 +448,20 @@ __attribute__((target("avx2"))) void WarpAvx2(const Source& s, const double* M, 
     r.t0 = products.data();
     r.t3 = products.data() + room;
     r.t6 = products.data() + 2 * room;
-    for (int y = 0; y < height; ++y) {
+    int y = 0;
+    if (plain && vector) {
+        RowMapAvx2 r1 = r;
+        for (; y + 2 <= height; y += 2) {
+            uint8_t* D0 = dst.ptr<uint8_t>(y);
+            uint8_t* D1 = dst.ptr<uint8_t>(y + 1);
+            for (int xb = 0; xb < width; xb += bw0) {
+                StartBlockRow(r, M, xb, y);
+                StartBlockRow(r1, M, xb, y + 1);
+                BlockRowPair(s, r, r1, D0 + xb, D1 + xb, std::min(bw0, width - xb));
+            }
+        }
+    }
+    for (; y < height; ++y) {
         uint8_t* D = dst.ptr<uint8_t>(y);
         for (int xb = 0; xb < width; xb += bw0) {
             const int bw = std::min(bw0, width - xb);
