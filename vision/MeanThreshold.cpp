@@ -54,11 +54,22 @@ void DownAndTestPlain(const uint16_t* in, const uint16_t* out, int32_t* s, const
 // Whole integers modulo 2^16: the same sums.
 __attribute__((target_clones("avx2", "default"))) void SumsAcrossSse2(const uint8_t* g, int w, int r, uint16_t* p,
                                                                         uint16_t* a) {
-    uint16_t sum = 0;
-    p[0] = 0;
-    for (int k = 1; k <= r; ++k) p[k] = sum = uint16_t(sum + g[0]);
     const __m128i zero = _mm_setzero_si128();
-    __m128i carry = _mm_set1_epi16(int16_t(sum));
+    const __m128i steps = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    // p[1 .. r]: the edge pixel repeated, eight at a time (the last eight
+    // run on into the row's own sums, written next)
+    const uint16_t first = uint16_t(r * g[0]);
+    if (r >= 8) {
+        const __m128i g0 = _mm_set1_epi16(int16_t(g[0]));
+        __m128i v = _mm_mullo_epi16(g0, steps);
+        const __m128i eight = _mm_slli_epi16(g0, 3);
+        for (int k = 1; k <= r; k += 8, v = _mm_add_epi16(v, eight))
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), v);
+    } else {
+        for (int k = 1; k <= r; ++k) p[k] = uint16_t(k * g[0]);
+    }
+    p[0] = 0;
+    __m128i carry = _mm_set1_epi16(int16_t(first));
     uint16_t* q = p + r + 1;
     int x = 0;
     for (; x + 8 <= w; x += 8) {
@@ -72,9 +83,24 @@ __attribute__((target_clones("avx2", "default"))) void SumsAcrossSse2(const uint
         carry = _mm_shufflehi_epi16(v, 0xFF);
         carry = _mm_unpackhi_epi64(carry, carry);
     }
-    sum = uint16_t(_mm_cvtsi128_si32(carry));
+    uint16_t sum = uint16_t(_mm_cvtsi128_si32(carry));
     for (; x < w; ++x) q[x] = sum = uint16_t(sum + g[x]);
-    for (int k = 1; k <= r; ++k) p[r + w + k] = sum = uint16_t(sum + g[w - 1]);
+    // p[r + w + 1 ..]: the other edge pixel repeated; the last eight end at the
+    // buffer's end, over the tail's own sums only
+    uint16_t* tail = p + r + w + 1;
+    if (r >= 8) {
+        const __m128i gl = _mm_set1_epi16(int16_t(g[w - 1]));
+        const __m128i start = _mm_add_epi16(_mm_set1_epi16(int16_t(sum)), _mm_mullo_epi16(gl, steps));
+        const __m128i eight = _mm_slli_epi16(gl, 3);
+        __m128i v = start;
+        int k = 0;
+        for (; k + 8 <= r; k += 8, v = _mm_add_epi16(v, eight)) _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + k), v);
+        if (k < r)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + r - 8),
+                             _mm_add_epi16(start, _mm_mullo_epi16(gl, _mm_set1_epi16(int16_t(r - 8)))));
+    } else {
+        for (int k = 0; k < r; ++k) tail[k] = sum = uint16_t(sum + g[w - 1]);
+    }
     const int block = 2 * r + 1;
     x = 0;
     for (; x + 8 <= w; x += 8) {
