@@ -156,8 +156,7 @@ __attribute__((target_clones("avx2", "default"))) void BlocksOfSums6(const uint1
 // (pmaddubsw; a pair never straddles two pixels), the two rows added, each
 // output's three pairs gathered (pshufb) and summed, and scaled as
 // FinishRow does. Returns the outputs made; the rest are the caller's.
-__attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const uint8_t* r1, int ow, uint32_t scale,
-                                                      uint8_t* out) {
+__attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const uint8_t* r1, int ow, uint8_t* out) {
     // byte i of a 48-byte group has channel i % 3
     alignas(16) static const struct Tables {
         int8_t weight[3][16];
@@ -180,7 +179,7 @@ __attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const 
         w[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(t.weight[v]));
         for (int part = 0; part < 3; ++part) g[part][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(t.gather[part][v]));
     }
-    const __m128i vscale = _mm_set1_epi16(int16_t(uint16_t(scale)));
+    const __m128i eight = _mm_set1_epi16(8);
     int u = 0;
     for (; u + 8 <= ow; u += 8) {
         const uint8_t* a = r0 + 6 * u;
@@ -193,8 +192,9 @@ __attribute__((target("ssse3"))) int ReduceRowBy2Ssse3(const uint8_t* r0, const 
             const __m128i pairs = _mm_add_epi16(pa, pb);
             for (int part = 0; part < 3; ++part) sum = _mm_add_epi16(sum, _mm_shuffle_epi8(pairs, g[part][v]));
         }
-        // (s * scale + 2^15) >> 16: the product's high half and the low half's top bit
-        const __m128i mean = _mm_add_epi16(_mm_mulhi_epu16(sum, vscale), _mm_srli_epi16(_mm_mullo_epi16(sum, vscale), 15));
+        // (s * scale + 2^15) >> 16 as FinishRow: the scale of a 2 x 2 block is
+        // 2^16 / 16, so (s + 8) >> 4
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(sum, eight), 4);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + u), _mm_packus_epi16(mean, mean));
     }
     return u;
@@ -413,7 +413,7 @@ void ReduceToGrey(const PictureSource& src, int factor, ReducedGrey& out, Reduct
             const uint8_t* row1 = src.pixels.ptr<uint8_t>(src.BufferRow(v * k + rowStep));
 #if defined(__x86_64__) && defined(__GNUC__)
             if (k == 2 && channels == 3 && path == ReductionPath::kFastest && HasSsse3()) {
-                for (int u = ReduceRowBy2Ssse3(row0, row1, ow, scale, o); u < ow; ++u) {
+                for (int u = ReduceRowBy2Ssse3(row0, row1, ow, o); u < ow; ++u) {
                     const uint8_t* p = row0 + 6 * u;
                     const uint8_t* q = row1 + 6 * u;
                     const uint32_t sum = uint32_t(p[0] + 2 * p[1] + p[2] + p[3] + 2 * p[4] + p[5] + q[0] + 2 * q[1] + q[2] +
