@@ -251,6 +251,22 @@ __attribute__((target("avx2"))) inline void Sample4(const Source& s, bool vector
     for (int k = 0; k < n; ++k) d[k] = s.Sample(xs[k], ys[k]);
 }
 
+// Each of eight pixels' pair of source bytes in its top row and in the row
+// below, from the three rows of the window at (minX, minY): bytes dx and
+// dx + 1 of the first row (dy = 0) or the second (dy = 1).
+__attribute__((target("avx2"))) inline void WindowPairs(const Source& s, int minX, int minY, __m128i dx, __m128i dy,
+                                                        __m128i& top, __m128i& bottom) {
+    const uint8_t* base = s.s0 + size_t(minY) * s.step + size_t(minX);
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + s.step));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * s.step));
+    const __m128i pick = _mm_add_epi16(_mm_mullo_epi16(dx, _mm_set1_epi16(0x0101)), _mm_set1_epi16(0x0100));
+    const __m128i lower = _mm_cmpeq_epi16(dy, _mm_set1_epi16(1));
+    const __m128i p1 = _mm_shuffle_epi8(r1, pick);
+    top = _mm_blendv_epi8(_mm_shuffle_epi8(r0, pick), p1, lower);
+    bottom = _mm_blendv_epi8(p1, _mm_shuffle_epi8(r2, pick), lower);
+}
+
 // Eight pixels whose samples all lie within 16 columns and three rows of
 // the source: those rows loaded once and each pixel's pair picked out by a
 // byte shuffle, then weighed across each row first (the pair times 32 - a
@@ -272,16 +288,8 @@ __attribute__((target("avx2"))) inline bool Window8(const Source& s, __m128i Xa,
     const __m128i one = _mm_set1_epi16(1);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(dx, _mm_set1_epi16(14)), _mm_cmpgt_epi16(dy, one))) != 0)
         return false;
-    const uint8_t* base = s.s0 + size_t(minY) * s.step + size_t(minX);
-    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
-    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + s.step));
-    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * s.step));
-    // each pixel's pair: bytes dx and dx + 1 of its top row (the first or the second) and the next
-    const __m128i pick = _mm_add_epi16(_mm_mullo_epi16(dx, _mm_set1_epi16(0x0101)), _mm_set1_epi16(0x0100));
-    const __m128i lower = _mm_cmpeq_epi16(dy, one);
-    const __m128i p1 = _mm_shuffle_epi8(r1, pick);
-    const __m128i top = _mm_blendv_epi8(_mm_shuffle_epi8(r0, pick), p1, lower);
-    const __m128i bottom = _mm_blendv_epi8(p1, _mm_shuffle_epi8(r2, pick), lower);
+    __m128i top, bottom;
+    WindowPairs(s, minX, minY, dx, dy, top, bottom);
 
     const __m128i fraction = _mm_set1_epi32(kTabSize - 1), full = _mm_set1_epi16(kTabSize);
     const __m128i a = _mm_packs_epi32(_mm_and_si128(Xa, fraction), _mm_and_si128(Xb, fraction));
@@ -317,15 +325,8 @@ __attribute__((target("avx2"))) inline bool Window8Small(const Source& s, __m128
     const __m128i one = _mm_set1_epi16(1);
     const __m128i beyond = _mm_or_si128(_mm_subs_epu16(dx, _mm_set1_epi16(14)), _mm_subs_epu16(dy, one));
     if (!_mm_testz_si128(beyond, beyond)) return false;
-    const uint8_t* base = s.s0 + size_t(minY) * s.step + size_t(minX);
-    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
-    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + s.step));
-    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * s.step));
-    const __m128i pick = _mm_add_epi16(_mm_mullo_epi16(dx, _mm_set1_epi16(0x0101)), _mm_set1_epi16(0x0100));
-    const __m128i lower = _mm_cmpeq_epi16(dy, one);
-    const __m128i p1 = _mm_shuffle_epi8(r1, pick);
-    const __m128i top = _mm_blendv_epi8(_mm_shuffle_epi8(r0, pick), p1, lower);
-    const __m128i bottom = _mm_blendv_epi8(p1, _mm_shuffle_epi8(r2, pick), lower);
+    __m128i top, bottom;
+    WindowPairs(s, minX, minY, dx, dy, top, bottom);
 
     const __m128i fraction = _mm_set1_epi16(kTabSize - 1), full = _mm_set1_epi16(kTabSize);
     const __m128i a = _mm_and_si128(X, fraction), b = _mm_and_si128(Y, fraction);

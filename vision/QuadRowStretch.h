@@ -72,14 +72,8 @@ public:
         if (fy > corner_[0] && fy < corner_[3] && fy != corner_[1] && fy != corner_[2]) {
             const Band& band = band_[(fy > corner_[1]) + (fy > corner_[2])];
             if (band.two) {
-                const __m128d x = _mm_add_pd(band.x0, _mm_mul_pd(band.slope, _mm_sub_pd(vy, band.y0)));
-                const __m128d r = _mm_sub_pd(_mm_add_pd(x, magic), magic);
-                const __m128d f = _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));  // floor
-                const __m128d frac = _mm_sub_pd(x, f);
-                const __m128d ok = _mm_and_pd(
-                    _mm_and_pd(_mm_cmpgt_pd(frac, band.slack), _mm_cmpgt_pd(_mm_sub_pd(one, frac), band.slack)),
-                    band.sure);
-                if (_mm_movemask_pd(ok) != 3) return Clip(Exact(fy), left, right);
+                __m128d f;
+                if (!BandFloors(band, vy, f)) return Clip(Exact(fy), left, right);
                 const double f0 = _mm_cvtsd_f64(f), f1 = _mm_cvtsd_f64(_mm_unpackhi_pd(f, f));
                 return Clip({std::min(f0, f1), std::max(f0 + 1.0, f1 + 1.0)}, left, right);
             }
@@ -109,7 +103,6 @@ public:
     // first + i holds a pixel and then lefts[i] .. rights[i]. The rows
     // between two corners' heights go through a loop of their own.
     void Rows(int first, int n, int* lefts, int* rights, bool* any) const {
-        const __m128d one = _mm_set1_pd(1.0), magic = _mm_set1_pd(6755399441055744.0);
         int i = 0;
         while (i < n) {
             const double fy = first + i;
@@ -123,15 +116,8 @@ public:
             const Band& band = band_[b];
             const double upper = corner_[b + 1];
             for (; i < n && double(first + i) < upper; ++i) {
-                const __m128d vy = _mm_set1_pd(double(first + i));
-                const __m128d x = _mm_add_pd(band.x0, _mm_mul_pd(band.slope, _mm_sub_pd(vy, band.y0)));
-                const __m128d r = _mm_sub_pd(_mm_add_pd(x, magic), magic);
-                const __m128d f = _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));  // floor
-                const __m128d frac = _mm_sub_pd(x, f);
-                const __m128d ok = _mm_and_pd(
-                    _mm_and_pd(_mm_cmpgt_pd(frac, band.slack), _mm_cmpgt_pd(_mm_sub_pd(one, frac), band.slack)),
-                    band.sure);
-                if (_mm_movemask_pd(ok) != 3) {
+                __m128d f;
+                if (!BandFloors(band, _mm_set1_pd(double(first + i)), f)) {
                     any[i] = At(first + i, lefts[i], rights[i]);
                     continue;
                 }
@@ -175,6 +161,21 @@ private:
         __m128d x0, y0, slope, slack, sure;
         bool two = false;
     };
+    // The band's two edges crossing row vy, floored; false when either
+    // crossing lies within its slack of a whole pixel or its edge is unsure.
+    static __attribute__((always_inline)) bool BandFloors(const Band& band, __m128d vy, __m128d& f) {
+        const __m128d one = _mm_set1_pd(1.0);
+        // rounds to a whole number (|x| < 2^51, the default rounding)
+        const __m128d magic = _mm_set1_pd(6755399441055744.0);
+        const __m128d x = _mm_add_pd(band.x0, _mm_mul_pd(band.slope, _mm_sub_pd(vy, band.y0)));
+        const __m128d r = _mm_sub_pd(_mm_add_pd(x, magic), magic);
+        f = _mm_sub_pd(r, _mm_and_pd(_mm_cmpgt_pd(r, x), one));  // floor
+        const __m128d frac = _mm_sub_pd(x, f);
+        const __m128d ok = _mm_and_pd(
+            _mm_and_pd(_mm_cmpgt_pd(frac, band.slack), _mm_cmpgt_pd(_mm_sub_pd(one, frac), band.slack)), band.sure);
+        return _mm_movemask_pd(ok) == 3;
+    }
+
     Band band_[3];
     double corner_[4] = {};
     double x_[4], xEnd_[4], y_[4], yEnd_[4];
