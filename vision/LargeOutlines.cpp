@@ -33,8 +33,8 @@ void PaperBits(const uint8_t* p, int w, uint64_t* bits) {
     }
 }
 
-// A region's box and whether it is filled, kept at its first run (in
-// raster order, so on its top row).
+// A region's box (columns left .. right - 1, rows top .. bottom), kept at
+// its first run (in raster order, so on its top row).
 struct Extent {
     int left, right, top, bottom;
 };
