@@ -309,6 +309,25 @@ __attribute__((target("avx2"), always_inline)) inline __m256 Lumas(__m128i p, __
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(sum, 14));
 }
 
+// A group of four samples, fetched: each sample's two rows' pixels (each
+// row's pair in one register) and its weights.
+struct FetchedGroup {
+    __m128i p[4];
+    __m128 fx, fy;
+};
+
+// A fetched group's four greys.
+__attribute__((target("avx2"), always_inline)) inline __m128 GreysOf(const FetchedGroup& g) {
+    const __m256 q01 = Lumas(g.p[0], g.p[1]), q23 = Lumas(g.p[2], g.p[3]);
+    // each sample's g00 g01 g10 g11, then each of them for the four samples
+    __m128 q[4] = {_mm256_castps256_ps128(q01), _mm256_extractf128_ps(q01, 1), _mm256_castps256_ps128(q23),
+                   _mm256_extractf128_ps(q23, 1)};
+    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(g.fx, _mm_sub_ps(q[1], q[0])));
+    const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(g.fx, _mm_sub_ps(q[3], q[2])));
+    return _mm_add_ps(top, _mm_mul_ps(g.fy, _mm_sub_ps(bot, top)));
+}
+
 // The same steps as SampleRowSse2, four samples at a time: the coordinates
 // in double, each lane's operations those of the scalar code (no fused
 // multiply-add), each row's two pixels in one load, the lumas in integers.
@@ -357,22 +376,16 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
             const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(lastX, x0),
                                                  _mm_cmpgt_epi32(lastLoad, _mm_add_epi32(row0, c0)));
             if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF) {
-                __m128i p[4];
+                FetchedGroup group;
                 for (int c = 0; c < 4; ++c) {
                     long long a, b;
                     std::memcpy(&a, px.data + o0[c], 8);
                     std::memcpy(&b, px.data + o1[c], 8);
-                    p[c] = _mm_set_epi64x(b, a);
-                    if constexpr (Step == 3) p[c] = _mm_shuffle_epi8(p[c], spread24);
+                    group.p[c] = _mm_set_epi64x(b, a);
+                    if constexpr (Step == 3) group.p[c] = _mm_shuffle_epi8(group.p[c], spread24);
                 }
-                const __m256 q01 = Lumas(p[0], p[1]), q23 = Lumas(p[2], p[3]);
-                // each sample's g00 g01 g10 g11, then each of them for the four samples
-                __m128 q[4] = {_mm256_castps256_ps128(q01), _mm256_extractf128_ps(q01, 1), _mm256_castps256_ps128(q23),
-                               _mm256_extractf128_ps(q23, 1)};
-                _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
-                const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(fx, _mm_sub_ps(q[1], q[0])));
-                const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(fx, _mm_sub_ps(q[3], q[2])));
-                const __m128 grey4 = _mm_add_ps(top, _mm_mul_ps(fy, _mm_sub_ps(bot, top)));
+                group.fx = fx, group.fy = fy;
+                const __m128 grey4 = GreysOf(group);
                 if (k + 4 <= n) {  // a whole group of the run: straight into the patch
                     _mm_storeu_ps(grey + k, grey4);
                     continue;
@@ -397,12 +410,6 @@ __attribute__((target("avx2"))) void SampleSpansAvx2(const Pixels& px, const Cel
         }
     }
 }
-// A group of four samples of a cell well inside the frame, fetched: its
-// two rows' pixels and its weights.
-struct FetchedGroup {
-    __m128i p[4];
-    __m128 fx, fy;
-};
 
 // A span's constants, the products of its row's v.
 struct SpanRow {
@@ -465,18 +472,6 @@ __attribute__((target("avx2"), always_inline)) inline void FetchInside(const Ins
     }
 }
 
-// A fetched group's four greys.
-__attribute__((target("avx2"), always_inline)) inline __m128 GreysOf(const FetchedGroup& g) {
-    const __m256 q01 = Lumas(g.p[0], g.p[1]), q23 = Lumas(g.p[2], g.p[3]);
-    // each sample's g00 g01 g10 g11, then each of them for the four samples
-    __m128 q[4] = {_mm256_castps256_ps128(q01), _mm256_extractf128_ps(q01, 1), _mm256_castps256_ps128(q23),
-                   _mm256_extractf128_ps(q23, 1)};
-    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
-    const __m128 top = _mm_add_ps(q[0], _mm_mul_ps(g.fx, _mm_sub_ps(q[1], q[0])));
-    const __m128 bot = _mm_add_ps(q[2], _mm_mul_ps(g.fx, _mm_sub_ps(q[3], q[2])));
-    return _mm_add_ps(top, _mm_mul_ps(g.fy, _mm_sub_ps(bot, top)));
-}
-
 // SampleSpansAvx2 for a cell well inside the frame, each group's pixels
 // fetched while the group before it is weighed (across the runs too), so
 // that the fetch's chain (coordinates, division, offsets, loads) and the
@@ -521,7 +516,6 @@ __attribute__((target("avx2"))) void SampleSpansInsideAvx2(const Pixels& px, con
     }
 }
 #endif
-
 
 // The path in use: the widest the processor has, or the one a test chose.
 SamplerPath& Path() {
