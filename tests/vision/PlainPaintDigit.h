@@ -70,6 +70,25 @@ inline bool Invert(const Homography& a, Homography& inv) {
     return true;
 }
 
+// Row y's stretch of the quad (qx, qy) within a picture `width` wide: every
+// edge's crossing by the division, the floor of the least and the ceiling
+// of the greatest. False when the row holds no pixel of it.
+inline bool DividedStretch(const double (&qx)[4], const double (&qy)[4], int width, int y, int& left, int& right) {
+    double xs = 1e300, xe = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const double ya = qy[i], yb = qy[j];
+        if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
+        const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
+        xs = std::min({xs, x, ya == yb ? qx[j] : x});
+        xe = std::max({xe, x, ya == yb ? qx[j] : x});
+    }
+    const double l = std::max(0.0, std::floor(xs)), r = std::min(width - 1.0, std::ceil(xe));
+    if (!(l <= r)) return false;
+    left = static_cast<int>(l), right = static_cast<int>(r);
+    return true;
+}
+
 // A quad that can carry a digit: finite, convex (no fold), large enough.
 inline bool Paintable(const std::array<cv::Point2f, 4>& q) {
     double area2 = 0;
@@ -217,18 +236,8 @@ inline void PlainPaintDigit(const FrameView& frame, const std::array<cv::Point2f
         }
     };
     for (int y = top; y <= bottom; ++y) {
-        double xs = 1e300, xe = -1e300;
-        for (int i = 0; i < 4; ++i) {
-            const int j = (i + 1) % 4;
-            const double ya = qy[i], yb = qy[j];
-            if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
-            const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
-            xs = std::min({xs, x, ya == yb ? qx[j] : x});
-            xe = std::max({xe, x, ya == yb ? qx[j] : x});
-        }
-        const double fxs = std::max(0.0, std::floor(xs)), fxe = std::min(frame.width - 1.0, std::ceil(xe));
-        if (!(fxs <= fxe)) continue;
-        const int left = static_cast<int>(fxs), right = static_cast<int>(fxe);
+        int left = 0, right = 0;
+        if (!DividedStretch(qx, qy, frame.width, y, left, right)) continue;
         uint8_t* p = frame.data + layout.rowBytes * static_cast<size_t>(frame.height - 1 - y) + bpp * left;
         const float fy = static_cast<float>(y);
         if (affine) {

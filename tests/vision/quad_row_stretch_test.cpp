@@ -8,25 +8,11 @@
 
 #include "vision/QuadRowStretch.h"
 
+#include "PlainPaintDigit.h"
+
 namespace {
 
-// The stretch as the painter first measured it: every edge's crossing by
-// the division, the floor of the least and the ceiling of the greatest.
-bool DividedStretch(const double (&qx)[4], const double (&qy)[4], int width, int y, int& left, int& right) {
-    double xs = 1e300, xe = -1e300;
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) % 4;
-        const double ya = qy[i], yb = qy[j];
-        if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
-        const double x = ya == yb ? qx[i] : qx[i] + (qx[j] - qx[i]) * (y - ya) / (yb - ya);
-        xs = std::min({xs, x, ya == yb ? qx[j] : x});
-        xe = std::max({xe, x, ya == yb ? qx[j] : x});
-    }
-    const double l = std::max(0.0, std::floor(xs)), r = std::min(width - 1.0, std::ceil(xe));
-    if (!(l <= r)) return false;
-    left = int(l), right = int(r);
-    return true;
-}
+using plainpaint::detail::DividedStretch;  // the stretch as the painter first measured it
 
 // Every row of many quads against the division: turned, sheared and tapered
 // quads of every size, corners on whole pixels (level edges, crossings on
